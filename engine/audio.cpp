@@ -1,0 +1,250 @@
+#include "engine/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "engine/files.h"
+#include "engine/log.h"
+
+namespace eng {
+namespace {
+constexpr size_t kMaxRecords = 4096;
+constexpr int kChannels = 32;
+
+bool openMixer() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+// A copy of a 16-bit chunk played `pitch` times faster (linear interpolation).
+Mix_Chunk* resampled(const Mix_Chunk* src, float pitch) {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&freq, &format, &channels) || format != AUDIO_S16SYS || channels <= 0) return nullptr;
+    const size_t frameBytes = sizeof(int16_t) * size_t(channels);
+    const size_t frames = src->alen / frameBytes;
+    const size_t outFrames = size_t(double(frames) / pitch);
+    if (frames < 2 || outFrames < 1) return nullptr;
+    auto* out = static_cast<int16_t*>(SDL_malloc(outFrames * frameBytes));
+    if (!out) return nullptr;
+    const auto* in = reinterpret_cast<const int16_t*>(src->abuf);
+    for (size_t i = 0; i < outFrames; ++i) {
+        double pos = double(i) * pitch;
+        size_t a = std::min(size_t(pos), frames - 1), b = std::min(a + 1, frames - 1);
+        double f = pos - double(a);
+        for (int c = 0; c < channels; ++c) {
+            double v = in[a * size_t(channels) + size_t(c)] * (1.0 - f) + in[b * size_t(channels) + size_t(c)] * f;
+            out[i * size_t(channels) + size_t(c)] = int16_t(std::lround(v));
+        }
+    }
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out), Uint32(outFrames * frameBytes));
+    if (!chunk) {
+        SDL_free(out);
+        return nullptr;
+    }
+    chunk->allocated = 1;  // Mix_FreeChunk frees the samples with it
+    return chunk;
+}
+
+}  // namespace
+
+struct Audio::Impl {
+    bool tried = false;
+    bool opened = false;
+    bool silent = false;
+    std::map<std::string, Mix_Chunk*> chunks;                   // by resolved path
+    std::map<std::pair<std::string, int>, Mix_Chunk*> pitched;  // by path and pitch in 1/100
+    Mix_Music* music = nullptr;
+
+    Mix_Chunk* chunk(const std::string& path) {
+        auto it = chunks.find(path);
+        if (it != chunks.end()) return it->second;
+        Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+        if (!c) {
+            log::debugf("audio", "cannot decode %s: %s", path.c_str(), Mix_GetError());
+            return nullptr;  // not cached: a file fixed on disk plays next time
+        }
+        chunks[path] = c;
+        return c;
+    }
+
+    Mix_Chunk* chunk(const std::string& path, float pitch) {
+        Mix_Chunk* base = chunk(path);
+        int key = int(std::lround(pitch * 100.f));
+        if (!base || key == 100) return base;
+        auto k = std::make_pair(path, key);
+        auto it = pitched.find(k);
+        if (it != pitched.end()) return it->second;
+        Mix_Chunk* c = resampled(base, float(key) / 100.f);
+        if (!c) return base;
+        pitched[k] = c;
+        return c;
+    }
+
+    void freeAll() {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        for (auto& [k, c] : pitched) Mix_FreeChunk(c);
+        for (auto& [k, c] : chunks) Mix_FreeChunk(c);
+        pitched.clear();
+        chunks.clear();
+        if (music) Mix_FreeMusic(music);
+        music = nullptr;
+    }
+};
+
+Audio& Audio::get() {
+    static Audio* a = new Audio();  // lives to the end of the process
+    return *a;
+}
+
+Audio::Audio() : impl_(std::make_unique<Impl>()) {}
+Audio::~Audio() = default;
+
+void Audio::open() {
+    if (impl_->tried) return;
+    impl_->tried = true;
+    int want = MIX_INIT_MP3 | MIX_INIT_OGG;
+    if ((Mix_Init(want) & want) != want) log::debugf("audio", "some decoders missing: %s", Mix_GetError());
+    if (openMixer()) {
+        impl_->opened = true;
+        const char* driver = SDL_GetCurrentAudioDriver();
+        impl_->silent = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
+    } else {
+        log::debugf("audio", "no audio device (%s): silent", SDL_GetError());
+        // The silent driver still lets the mixer decode every file as it would for real.
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        impl_->opened = openMixer();
+        impl_->silent = true;
+        if (!impl_->opened) log::debugf("audio", "no mixer at all (%s): sounds are only looked up", SDL_GetError());
+    }
+    if (impl_->opened) Mix_AllocateChannels(kChannels);
+}
+
+bool Audio::silent() {
+    open();
+    return impl_->silent;
+}
+
+bool Audio::unavailable() {
+    open();
+    return !impl_->opened;
+}
+
+void Audio::record(Record r) {
+    if (!recording_) return;
+    if (records_.size() >= kMaxRecords) records_.erase(records_.begin());
+    records_.push_back(std::move(r));
+}
+
+int Audio::playEffect(const std::string& name, bool loop, float pitch, float pan, float gain) {
+    open();
+    Record rec{Kind::Effect, name, loop, false, pitch, pan, gain};
+    int handle = -1;
+    if (!FileSystem::get().exists(name)) {
+        log::debugf("audio", "sound not found: %s", name.c_str());
+    } else if (!impl_->opened) {
+        rec.ok = true;
+    } else {
+        std::string path = FileSystem::get().resolve(name);
+        float p = std::isfinite(pitch) ? std::clamp(pitch, 0.25f, 4.f) : 1.f;
+        if (Mix_Chunk* c = impl_->chunk(path, p)) {
+            rec.ok = true;
+            handle = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+            if (handle >= 0) {
+                float g = std::isfinite(gain) ? std::clamp(gain, 0.f, 1.f) : 1.f;
+                float pn = std::isfinite(pan) ? std::clamp(pan, -1.f, 1.f) : 0.f;
+                Mix_Volume(handle, int(std::lround(g * MIX_MAX_VOLUME)));
+                // (255, 255) also clears the panning an earlier effect left on this channel.
+                Mix_SetPanning(handle, Uint8(std::lround(255.f * std::min(1.f, 1.f - pn))),
+                               Uint8(std::lround(255.f * std::min(1.f, 1.f + pn))));
+            }
+        }
+    }
+    record(std::move(rec));
+    return handle;
+}
+
+void Audio::stopEffect(int handle) {
+    record({Kind::StopEffect, {}, false, true});
+    if (impl_->opened && handle >= 0 && handle < kChannels) Mix_HaltChannel(handle);
+}
+
+void Audio::stopAllEffects() {
+    record({Kind::StopAllEffects, {}, false, true});
+    if (impl_->opened) Mix_HaltChannel(-1);
+}
+
+bool Audio::playMusic(const std::string& name, bool loop) {
+    open();
+    Record rec{Kind::Music, name, loop, false};
+    if (impl_->opened) {
+        Mix_HaltMusic();
+        if (impl_->music) Mix_FreeMusic(impl_->music);
+        impl_->music = nullptr;
+    }
+    music_.clear();
+    if (!FileSystem::get().exists(name)) {
+        log::debugf("audio", "music not found: %s", name.c_str());
+    } else if (!impl_->opened) {
+        rec.ok = true;
+    } else {
+        std::string path = FileSystem::get().resolve(name);
+        impl_->music = Mix_LoadMUS(path.c_str());
+        if (!impl_->music) {
+            log::debugf("audio", "cannot decode %s: %s", path.c_str(), Mix_GetError());
+        } else if (Mix_PlayMusic(impl_->music, loop ? -1 : 1) != 0) {
+            log::debugf("audio", "cannot play %s: %s", path.c_str(), Mix_GetError());
+            rec.ok = true;  // the file is sound; the device refused
+        } else {
+            rec.ok = true;
+        }
+    }
+    if (rec.ok) music_ = name;
+    bool ok = rec.ok;
+    record(std::move(rec));
+    return ok;
+}
+
+void Audio::stopMusic() {
+    record({Kind::StopMusic, {}, false, true});
+    music_.clear();
+    if (!impl_->opened) return;
+    Mix_HaltMusic();
+    if (impl_->music) Mix_FreeMusic(impl_->music);
+    impl_->music = nullptr;
+}
+
+void Audio::pauseAll() {
+    if (!impl_->opened) return;
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+}
+
+void Audio::resumeAll() {
+    if (!impl_->opened) return;
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
+}
+
+void Audio::shutdown() {
+    if (impl_->opened) {
+        impl_->freeAll();
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    music_.clear();
+    impl_->opened = false;
+    impl_->tried = false;
+    impl_->silent = false;
+}
+
+}  // namespace eng

@@ -1,0 +1,71 @@
+#pragma once
+// Sound effects and looping background music through SDL2_mixer, by file name (resolved
+// through the search folders).
+//
+// The device opens at the first call. When no audio device can be opened the mixer runs
+// on SDL's silent "dummy" driver instead: nothing is heard, but every call still resolves
+// and decodes its file, so a missing or broken sound is logged (and a test finds it) as it
+// would be with sound. Decoded effects are cached by resolved path.
+//
+// Every call can be recorded for tests: kind, name, loop and whether the file played.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Audio {
+public:
+    static Audio& get();
+
+    enum class Kind { Effect, Music, StopMusic, StopEffect, StopAllEffects };
+    struct Record {
+        Kind kind;
+        std::string name;
+        bool loop = false;
+        bool ok = false;  // resolved and decoded (stops: always true)
+        float pitch = 1.f, pan = 0.f, gain = 1.f;
+    };
+
+    // Plays an effect once or looping. pitch 1 is the recorded speed (it changes length
+    // too); pan -1 left .. 1 right; gain 0 .. 1. Returns a handle for stopEffect, or -1 when
+    // the file is missing, cannot be decoded or no channel is free.
+    int playEffect(const std::string& name, bool loop = false, float pitch = 1.f, float pan = 0.f, float gain = 1.f);
+    void stopEffect(int handle);
+    void stopAllEffects();
+    // Replaces the background music (looping unless told otherwise). False when the file
+    // is missing or cannot be decoded; the old music has stopped either way.
+    bool playMusic(const std::string& name, bool loop = true);
+    void stopMusic();
+    void pauseAll();
+    void resumeAll();
+    // The music last started and not stopped since (empty for none).
+    const std::string& currentMusic() const { return music_; }
+
+    // True when nothing can be heard (no device, or the dummy driver).
+    bool silent();
+    // True when the mixer could not be started at all (files are then only looked up).
+    bool unavailable();
+
+    void setRecording(bool on) { recording_ = on; }
+    const std::vector<Record>& records() const { return records_; }
+    void clearRecords() { records_.clear(); }
+
+    // Stops everything, frees the decoded sounds and closes the device (the next call
+    // opens it again).
+    void shutdown();
+
+private:
+    Audio();
+    ~Audio();
+    void open();
+    void record(Record r);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string music_;
+    std::vector<Record> records_;
+    bool recording_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,236 @@
+#include "engine/driver.h"
+
+#include <SDL_image.h>
+
+#include "engine/application.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/renderer.h"
+
+namespace eng {
+namespace {
+
+Key keyOf(SDL_Keycode k) {
+    return (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK) ? Key::Back : Key::Other;
+}
+
+// The one boundary between SDL events and engine input: window pixels become design
+// units, the left mouse button is finger 0 and real fingers are 1 and up.
+void translate(const SDL_Event& e, SDL_Window* window) {
+    Director& d = Director::get();
+    InputDispatcher& in = d.input();
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) return;
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
+                in.touchBegan(0, d.pixelsToDesign({float(e.button.x), float(e.button.y)}));
+            } else {
+                in.touchEnded(0, d.pixelsToDesign({float(e.button.x), float(e.button.y)}));
+            }
+            return;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) return;
+            in.touchMoved(0, d.pixelsToDesign({float(e.motion.x), float(e.motion.y)}));
+            return;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            Size fs = d.frameSize();
+            Vec2 p = d.pixelsToDesign({e.tfinger.x * fs.width, e.tfinger.y * fs.height});
+            int id = int(e.tfinger.fingerId % 100000) + 1;
+            if (e.type == SDL_FINGERDOWN) in.touchBegan(id, p);
+            if (e.type == SDL_FINGERMOTION) in.touchMoved(id, p);
+            if (e.type == SDL_FINGERUP) in.touchEnded(id, p);
+            return;
+        }
+        case SDL_KEYDOWN:
+            if (!e.key.repeat) in.keyPressed(keyOf(e.key.keysym.sym));
+            return;
+        case SDL_KEYUP:
+            in.keyReleased(keyOf(e.key.keysym.sym));
+            return;
+        case SDL_APP_WILLENTERBACKGROUND:
+            if (Application* a = Application::current()) a->didEnterBackground();
+            return;
+        case SDL_APP_DIDENTERFOREGROUND:
+            if (Application* a = Application::current()) a->willEnterForeground();
+            return;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    int w = 0, h = 0;
+                    SDL_GetWindowSize(window, &w, &h);
+                    d.setFrameSize(Size(float(w), float(h)));  // exact fit follows the new size
+                    return;
+                }
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    if (Application* a = Application::current()) a->didEnterBackground();
+                    return;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    if (!d.loopRunning()) {
+                        if (Application* a = Application::current()) a->willEnterForeground();
+                    }
+                    return;
+            }
+            return;
+    }
+}
+
+bool savePng(SDL_Surface* s, const std::string& path) {
+    if (IMG_SavePNG(s, path.c_str()) != 0) {
+        log::debugf("driver", "could not save %s: %s", path.c_str(), IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- window
+
+WindowDriver::WindowDriver(const std::string& title, int width, int height) {
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");  // a named driver turns batching off otherwise
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log::debugf("driver", "no video: %s", SDL_GetError());
+        return;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        log::debugf("driver", "no window: %s", SDL_GetError());
+        return;
+    }
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl_) {
+        log::debugf("driver", "no renderer: %s", SDL_GetError());
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return;
+    }
+    renderer_ = std::make_unique<Renderer>(sdl_);
+    Director& d = Director::get();
+    d.setRenderer(renderer_.get());
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    d.setFrameSize(Size(float(w), float(h)));
+    generation_ = d.loopGeneration();
+}
+
+WindowDriver::~WindowDriver() {
+    Director& d = Director::get();
+    if (d.renderer() == renderer_.get()) d.setRenderer(nullptr);
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+bool WindowDriver::frame() {
+    Director& d = Director::get();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) quit_ = true;
+        translate(e, window_);
+    }
+    if (quit_ || d.ended()) return false;
+    if (!d.loopRunning()) {
+        SDL_WaitEventTimeout(nullptr, 100);  // in the background: wait for the next event
+        return true;
+    }
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (lastCounter_ == 0 || generation_ != d.loopGeneration()) {
+        // First frame, or first after a restart: the time spent stopped does not count.
+        lastCounter_ = now;
+        generation_ = d.loopGeneration();
+    }
+    float dt = float(double(now - lastCounter_) / double(SDL_GetPerformanceFrequency()));
+    lastCounter_ = now;
+    d.step(std::min(dt, 0.25f));
+    d.render(*renderer_);
+    SDL_RenderPresent(sdl_);
+    return !d.ended();
+}
+
+void WindowDriver::runLoop(double maxSeconds, const std::function<void(double)>& beforeFrame) {
+    Director& d = Director::get();
+    double start = d.totalTime();
+    while (true) {
+        if (beforeFrame) beforeFrame(d.totalTime() - start);
+        if (!frame()) break;
+        if (maxSeconds >= 0 && d.totalTime() - start >= maxSeconds) break;
+    }
+}
+
+bool WindowDriver::saveScreenshot(const std::string& path) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+    Director::get().render(*renderer_);
+    bool ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+              savePng(s, path);
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+// ---------------------------------------------------------------- headless
+
+HeadlessDriver::HeadlessDriver(int width, int height) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    sdl_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+    if (!sdl_) log::debugf("driver", "no software renderer: %s", SDL_GetError());
+    renderer_ = std::make_unique<Renderer>(sdl_);
+    renderer_->setRasterize(false);
+    Director& d = Director::get();
+    d.setRenderer(renderer_.get());
+    d.setFrameSize(Size(float(width), float(height)));
+}
+
+HeadlessDriver::~HeadlessDriver() {
+    Director& d = Director::get();
+    if (d.renderer() == renderer_.get()) d.setRenderer(nullptr);
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void HeadlessDriver::step(float dt) {
+    Director& d = Director::get();
+    d.step(dt < 0 ? d.frameInterval() : dt);
+    d.render(*renderer_);  // the batch is built every step; only saved frames are rasterised
+}
+
+void HeadlessDriver::advance(float seconds, float dt) {
+    Director& d = Director::get();
+    float h = dt > 0 ? dt : d.frameInterval();
+    int n = int(seconds / h + 0.5f);
+    for (int i = 0; i < n; ++i) step(h);
+}
+
+void HeadlessDriver::touchDown(Vec2 p, int id) { Director::get().input().touchBegan(id, p); }
+void HeadlessDriver::touchMove(Vec2 p, int id) { Director::get().input().touchMoved(id, p); }
+void HeadlessDriver::touchUp(Vec2 p, int id) { Director::get().input().touchEnded(id, p); }
+
+void HeadlessDriver::key(bool back) {
+    Key k = back ? Key::Back : Key::Other;
+    Director::get().input().keyPressed(k);
+    Director::get().input().keyReleased(k);
+}
+
+SDL_Surface* HeadlessDriver::renderFrame() {
+    if (!sdl_) return nullptr;
+    renderer_->setRasterize(true);
+    Director::get().render(*renderer_);
+    renderer_->setRasterize(false);
+    return surface_;
+}
+
+bool HeadlessDriver::saveScreenshot(const std::string& path) {
+    SDL_Surface* s = renderFrame();
+    return s && savePng(s, path);
+}
+
+}  // namespace eng

@@ -1,0 +1,68 @@
+#pragma once
+// The two drivers. Both run the same director, scheduler, actions, input dispatch and
+// renderer; only where frames go and where time comes from differ.
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/math.h"
+
+namespace eng {
+
+class Renderer;
+
+// A real SDL window with vsync, resizable, 800 x 480 by default; real time.
+class WindowDriver {
+public:
+    WindowDriver(const std::string& title, int width = 800, int height = 480);
+    ~WindowDriver();
+    bool ok() const { return window_ != nullptr; }
+    // Runs frames until the director ends, the window closes or maxSeconds of game time
+    // pass (< 0: no limit). `beforeFrame` runs at the start of every frame.
+    void runLoop(double maxSeconds = -1.0, const std::function<void(double)>& beforeFrame = {});
+    // One frame: events, step with the measured time (capped), render, present.
+    bool frame();
+    SDL_Window* window() const { return window_; }
+    Renderer& renderer() { return *renderer_; }
+    bool saveScreenshot(const std::string& path);
+
+private:
+    void handleEvent(const SDL_Event& e);
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    uint64_t lastCounter_ = 0;
+    unsigned generation_ = 0;
+    bool quit_ = false;
+};
+
+// No window: an off-screen surface and stepped time. Frames are rasterised only when a
+// test or a screenshot asks for them; every step still builds the frame's batch.
+class HeadlessDriver {
+public:
+    explicit HeadlessDriver(int width = 800, int height = 480);
+    ~HeadlessDriver();
+    // Advances one step of `dt` seconds (default: the director's frame interval).
+    void step(float dt = -1.f);
+    // Steps for `seconds` of game time in steps of `dt`.
+    void advance(float seconds, float dt = -1.f);
+    // Touches in design units, delivered at once (between steps, as SDL events are).
+    void touchDown(Vec2 p, int id = 0);
+    void touchMove(Vec2 p, int id = 0);
+    void touchUp(Vec2 p, int id = 0);
+    void key(bool back = true);  // press and release
+    // Rasterises the current frame into the surface and saves it as PNG.
+    bool saveScreenshot(const std::string& path);
+    // Rasterises the current frame and returns the surface (owned by the driver).
+    SDL_Surface* renderFrame();
+    Renderer& renderer() { return *renderer_; }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+}  // namespace eng

@@ -1,0 +1,118 @@
+#include "engine/input.h"
+
+#include "engine/director.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+
+namespace eng {
+namespace {
+
+// Reverse draw order: the last drawn node is asked first. Within one node its own
+// listeners go before those of the children drawn beneath it (z < 0), after those drawn
+// above it.
+template <class L, class Get>
+void collect(const Node* node, std::vector<RefPtr<L>>& out, Get get) {
+    if (!node->visible()) return;
+    const auto& order = node->childrenInDrawOrder();
+    size_t split = 0;
+    while (split < order.size() && order[split]->zOrder() < 0) ++split;
+    for (size_t i = order.size(); i-- > split;) collect(order[i], out, get);
+    const auto& own = get(node);
+    for (size_t i = own.size(); i-- > 0;) out.push_back(own[i]);
+    for (size_t i = split; i-- > 0;) collect(order[i], out, get);
+}
+
+bool usable(const RefPtr<TouchListener>& l) { return l->enabled && l->owner && l->owner->isRunning(); }
+
+}  // namespace
+
+std::vector<RefPtr<TouchListener>> InputDispatcher::collectTouchListeners() const {
+    std::vector<RefPtr<TouchListener>> out;
+    if (Scene* s = Director::get().runningScene()) {
+        collect<TouchListener>(s, out, [](const Node* n) -> const auto& { return n->touchListeners(); });
+    }
+    return out;
+}
+
+void InputDispatcher::touchBegan(int id, Vec2 p) {
+    if (!enabled_) return;
+    if (touches_.count(id)) touchCancelled(id, p);  // a lost end: close the old touch first
+    Active active;
+    active.touch = Touch{id, p, p, p};
+    for (auto& l : collectTouchListeners()) {
+        if (!usable(l) || !l->onBegan) continue;
+        if (l->onBegan(active.touch)) {
+            active.claimants.push_back(l);
+            if (l->swallow) break;
+        }
+    }
+    if (!active.claimants.empty()) touches_[id] = std::move(active);
+}
+
+void InputDispatcher::touchMoved(int id, Vec2 p) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    it->second.touch.previous = it->second.touch.location;
+    it->second.touch.location = p;
+    // Copies: a handler may end this touch (a scene switch) or add listeners.
+    Touch t = it->second.touch;
+    auto claimants = it->second.claimants;
+    for (auto& l : claimants) {
+        if (l->owner && l->owner->isRunning() && l->onMoved) l->onMoved(t);
+    }
+}
+
+void InputDispatcher::touchEnded(int id, Vec2 p) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    Active a = std::move(it->second);
+    touches_.erase(it);
+    a.touch.previous = a.touch.location;
+    a.touch.location = p;
+    for (auto& l : a.claimants) {
+        if (l->owner && l->owner->isRunning() && l->onEnded) l->onEnded(a.touch);
+    }
+}
+
+void InputDispatcher::touchCancelled(int id, Vec2 p) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    Active a = std::move(it->second);
+    touches_.erase(it);
+    a.touch.previous = a.touch.location;
+    a.touch.location = p;
+    for (auto& l : a.claimants) {
+        if (l->owner && l->owner->isRunning() && l->onCancelled) l->onCancelled(a.touch);
+    }
+}
+
+void InputDispatcher::cancelAll() {
+    while (!touches_.empty()) {
+        auto it = touches_.begin();
+        touchCancelled(it->first, it->second.touch.location);
+    }
+}
+
+void InputDispatcher::keyPressed(Key k) {
+    if (!enabled_) return;
+    Scene* s = Director::get().runningScene();
+    if (!s) return;
+    std::vector<RefPtr<KeyListener>> out;
+    collect<KeyListener>(s, out, [](const Node* n) -> const auto& { return n->keyListeners(); });
+    for (auto& l : out) {
+        if (l->enabled && l->owner && l->owner->isRunning() && l->onPressed) l->onPressed(k);
+    }
+}
+
+void InputDispatcher::keyReleased(Key k) {
+    if (!enabled_) return;
+    Scene* s = Director::get().runningScene();
+    if (!s) return;
+    std::vector<RefPtr<KeyListener>> out;
+    collect<KeyListener>(s, out, [](const Node* n) -> const auto& { return n->keyListeners(); });
+    for (auto& l : out) {
+        if (l->enabled && l->owner && l->owner->isRunning() && l->onReleased) l->onReleased(k);
+    }
+}
+
+}  // namespace eng

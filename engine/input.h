@@ -1,0 +1,75 @@
+#pragma once
+// Touch and key input.
+//
+// Touches arrive in design units (origin bottom left). On a new touch the dispatcher asks
+// the touch listeners of the running scene topmost-drawn first (reverse draw order; hidden
+// subtrees are skipped). A listener claims the touch by returning true from onBegan and
+// then receives its moves and its end (or cancel). A swallowing listener that claims a touch
+// hides it from every listener below it; a non-swallowing one lets it go on down.
+// Key events go to every key listener of the running scene in the same order.
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/ref.h"
+
+namespace eng {
+
+class Node;
+
+struct Touch {
+    int id = 0;
+    Vec2 location;  // design units
+    Vec2 previous;
+    Vec2 start;
+};
+
+class TouchListener : public Ref {
+public:
+    static TouchListener* create() { return new TouchListener(); }
+    std::function<bool(const Touch&)> onBegan;
+    std::function<void(const Touch&)> onMoved;
+    std::function<void(const Touch&)> onEnded;
+    std::function<void(const Touch&)> onCancelled;
+    bool swallow = false;
+    bool enabled = true;
+    Node* owner = nullptr;  // non-owning; cleared when the owner goes away
+};
+
+enum class Key { Back, Other };
+
+class KeyListener : public Ref {
+public:
+    static KeyListener* create() { return new KeyListener(); }
+    std::function<void(Key)> onPressed;
+    std::function<void(Key)> onReleased;
+    bool enabled = true;
+    Node* owner = nullptr;  // non-owning
+};
+
+class InputDispatcher {
+public:
+    void touchBegan(int id, Vec2 design);
+    void touchMoved(int id, Vec2 design);
+    void touchEnded(int id, Vec2 design);
+    void touchCancelled(int id, Vec2 design);
+    void keyPressed(Key k);
+    void keyReleased(Key k);
+    // Forgets every touch in flight (a scene switch); their claimants get onCancelled.
+    void cancelAll();
+    bool touchActive(int id) const { return touches_.count(id) != 0; }
+    // While disabled (a scene transition), new touches and keys are ignored.
+    void setEnabled(bool e) { enabled_ = e; }
+
+private:
+    struct Active {
+        Touch touch;
+        std::vector<RefPtr<TouchListener>> claimants;
+    };
+    std::vector<RefPtr<TouchListener>> collectTouchListeners() const;
+    std::map<int, Active> touches_;
+    bool enabled_ = true;
+};
+
+}  // namespace eng

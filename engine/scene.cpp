@@ -1,0 +1,32 @@
+#include "engine/scene.h"
+
+#include "engine/director.h"
+#include "engine/renderer.h"
+
+namespace eng {
+
+Scene* Scene::create() { return new Scene(); }
+Scene::Scene() { setSize(Director::get().visibleSize()); }
+
+Layer* Layer::create() { return new Layer(); }
+Layer::Layer() { setSize(Director::get().visibleSize()); }
+
+ColorLayer* ColorLayer::create(Color4 color) { return create(color, {}); }
+
+ColorLayer* ColorLayer::create(Color4 color, Size size) {
+    auto* l = new ColorLayer();
+    l->reset(color, size);
+    return l;
+}
+
+void ColorLayer::reset(Color4 color, Size size) {
+    setTint({color.r, color.g, color.b});
+    setOpacity(color.a);
+    setSize(size.width > 0 || size.height > 0 ? size : Director::get().visibleSize());
+}
+
+void ColorLayer::draw(Renderer& r, const Affine& world, Color4 color) const {
+    r.drawRect(nullptr, world, Rect(0, 0, size().width, size().height), Rect(0, 0, 1, 1), color);
+}
+
+}  // namespace eng

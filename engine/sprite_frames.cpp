@@ -1,0 +1,113 @@
+#include "engine/sprite_frames.h"
+
+#include <rapidjson/error/en.h>
+
+#include <cmath>
+
+#include "engine/files.h"
+#include "engine/json_read.h"
+#include "engine/log.h"
+
+namespace eng {
+namespace {
+
+bool parseList(const std::string& listName, rapidjson::Document& doc) {
+    if (!FileSystem::get().exists(listName)) {
+        log::debugf("frames", "frame list not found: %s", listName.c_str());
+        return false;
+    }
+    std::string text = FileSystem::get().readText(listName);
+    doc.Parse(text.c_str(), text.size());
+    if (doc.HasParseError()) {
+        log::debugf("frames", "frame list %s is damaged at offset %zu: %s", listName.c_str(), doc.GetErrorOffset(),
+                    rapidjson::GetParseError_En(doc.GetParseError()));
+        return false;
+    }
+    if (!doc.IsObject() || !json::member(doc, "frames") || !json::member(doc, "frames")->IsObject()) {
+        log::debugf("frames", "frame list %s has no frames", listName.c_str());
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, std::string name) {
+    auto* f = new SpriteFrame();
+    f->texture_ = texture;
+    f->rect_ = rect;
+    f->name_ = std::move(name);
+    return f;
+}
+
+SpriteFrame* SpriteFrame::create(Texture* texture, std::string name) {
+    Rect r = texture ? Rect(0, 0, float(texture->width()), float(texture->height())) : Rect();
+    return create(texture, r, std::move(name));
+}
+
+Rect SpriteFrame::uv() const {
+    if (!texture_ || texture_->width() <= 0 || texture_->height() <= 0) return Rect(0, 0, 1, 1);
+    float w = float(texture_->width()), h = float(texture_->height());
+    return Rect(rect_.minX() / w, rect_.minY() / h, rect_.size.width / w, rect_.size.height / h);
+}
+
+SpriteFrameCache& SpriteFrameCache::get() {
+    static SpriteFrameCache* c = new SpriteFrameCache();
+    return *c;
+}
+
+int SpriteFrameCache::addFramesFromFile(const std::string& listName, Texture* texture) {
+    rapidjson::Document doc;
+    if (!parseList(listName, doc)) return 0;
+    if (!texture) {
+        log::debugf("frames", "no texture for the frames of %s", listName.c_str());
+        return 0;
+    }
+    const float tw = float(texture->width()), th = float(texture->height());
+    int added = 0;
+    const auto& frames = *json::member(doc, "frames");
+    for (auto it = frames.MemberBegin(); it != frames.MemberEnd(); ++it) {
+        std::string name(it->name.GetString(), it->name.GetStringLength());
+        float r[4];
+        bool ok = json::numbers(it->value, "rect", r, 4) && r[2] > 0 && r[3] > 0 && r[0] >= 0 && r[1] >= 0 &&
+                  r[0] + r[2] <= tw && r[1] + r[3] <= th;
+        if (!ok) {
+            log::debugf("frames", "%s: frame %s has no usable rect, skipped", listName.c_str(), name.c_str());
+            continue;
+        }
+        frames_[name] = SpriteFrame::create(texture, Rect(r[0], r[1], r[2], r[3]), name);
+        ++added;
+    }
+    return added;
+}
+
+int SpriteFrameCache::addFramesFromFile(const std::string& listName) {
+    rapidjson::Document doc;
+    if (!parseList(listName, doc)) return 0;
+    std::string image = json::string(doc, "image");
+    if (image.empty()) {
+        log::debugf("frames", "frame list %s names no image", listName.c_str());
+        return 0;
+    }
+    Texture* tex = TextureCache::get().load(image);
+    if (!tex) return 0;
+    return addFramesFromFile(listName, tex);
+}
+
+void SpriteFrameCache::addFrame(const std::string& name, SpriteFrame* frame) {
+    if (frame) frames_[name] = frame;
+}
+
+SpriteFrame* SpriteFrameCache::frame(const std::string& name) const {
+    auto it = frames_.find(name);
+    if (it == frames_.end()) {
+        log::debugf("frames", "no frame named %s", name.c_str());
+        return nullptr;
+    }
+    return it->second.get();
+}
+
+bool SpriteFrameCache::has(const std::string& name) const { return frames_.count(name) != 0; }
+void SpriteFrameCache::remove(const std::string& name) { frames_.erase(name); }
+void SpriteFrameCache::clear() { frames_.clear(); }
+
+}  // namespace eng

@@ -1,0 +1,63 @@
+#pragma once
+// Named rectangles of sprite-sheet textures, and the process-wide cache of them, fed from
+// frame-list files (docs/formats.md). The cache is used from the game-loop thread only.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/ref.h"
+#include "engine/texture.h"
+
+namespace eng {
+
+class SpriteFrame : public Ref {
+public:
+    // `rect` is in pixels of the texture, origin at its top left.
+    static SpriteFrame* create(Texture* texture, const Rect& rect, std::string name = {});
+    // The whole texture.
+    static SpriteFrame* create(Texture* texture, std::string name = {});
+
+    Texture* texture() const { return texture_.get(); }
+    const Rect& rect() const { return rect_; }
+    // Content size of a sprite showing the frame.
+    Size size() const { return rect_.size; }
+    // The rectangle normalised to the texture (v = 0 at the top), as the renderer wants it.
+    Rect uv() const;
+    const std::string& name() const { return name_; }
+
+private:
+    SpriteFrame() = default;
+    RefPtr<Texture> texture_;
+    Rect rect_;
+    std::string name_;
+};
+
+class SpriteFrameCache {
+public:
+    static SpriteFrameCache& get();
+
+    // Registers every frame of the frame list against `texture` (the sheet image named in
+    // the list is not loaded). A frame already known by that name is replaced. Returns the
+    // number of frames registered; 0 and a log line when the list is missing or damaged.
+    // Frames whose rectangle is malformed or leaves the texture are skipped and logged.
+    int addFramesFromFile(const std::string& listName, Texture* texture);
+    // The same, loading the sheet image the list names (resolved like any other image).
+    int addFramesFromFile(const std::string& listName);
+    void addFrame(const std::string& name, SpriteFrame* frame);
+
+    // The frame of that name; null and a log line when it is not registered.
+    SpriteFrame* frame(const std::string& name) const;
+    // True when registered (no log line).
+    bool has(const std::string& name) const;
+
+    void remove(const std::string& name);
+    void clear();
+    size_t size() const { return frames_.size(); }
+
+private:
+    SpriteFrameCache() = default;
+    std::map<std::string, RefPtr<SpriteFrame>> frames_;
+};
+
+}  // namespace eng

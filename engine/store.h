@@ -1,0 +1,79 @@
+#pragma once
+// The saved settings: booleans and integers by string key, kept in one JSON file
+// ("settings.json") in the user's data folder. The file format is in docs/formats.md.
+//
+// Every set writes the whole file through at once and atomically: a temporary file in the
+// same folder is written, flushed and synced, renamed over the old file, and the folder is
+// synced. A crash at any moment leaves the old or the new file, never a torn one, and a
+// set that returned true survives a crash right after it.
+//
+// A damaged or unreadable file is never overwritten: it is renamed aside to
+// "settings.json.damaged-<n>" and logged, and the store starts from defaults. If it cannot
+// be moved aside, the store keeps its values in memory only and writes nothing. A file
+// that is sound but holds some entries of another type keeps the readable entries; a copy
+// of the original is kept aside the same way and the bad entries are logged.
+//
+// Types: a boolean read as an integer is 1 (true) or 0 (false); an integer read as a
+// boolean is true when it is non-zero. Setting a key replaces its value and its type.
+//
+// Used from the game-loop thread only.
+#include <map>
+#include <string>
+
+namespace eng {
+
+class Store {
+public:
+    // The process-wide store. It opens the default folder on first use unless
+    // setDirectory() chose another one before.
+    static Store& get();
+
+    // A store over the file in `directory` (the folder is created on the first write).
+    explicit Store(std::string directory);
+
+    // Re-opens the store over another folder, dropping what is in memory (--save-dir, tests).
+    void setDirectory(std::string directory);
+    const std::string& directory() const { return directory_; }
+    std::string filePath() const;
+
+    bool boolValue(const std::string& key, bool fallback) const;
+    int intValue(const std::string& key, int fallback) const;
+    bool has(const std::string& key) const;
+    // Return false when the value could not be made durable (it is still kept in memory).
+    bool setBool(const std::string& key, bool value);
+    bool setInt(const std::string& key, int value);
+
+    // Every key as a "key=value" line, sorted by key; booleans as true/false.
+    std::string dump() const;
+    // False after a damaged file could not be moved aside: nothing is written then.
+    bool writable() const { return writable_; }
+
+    // Where the store lives by default: $XDG_DATA_HOME/fruitgame when XDG_DATA_HOME is an
+    // absolute path, else $HOME/.local/share/fruitgame.
+    static std::string defaultDirectory();
+    // The same rule over given values (null means unset).
+    static std::string directoryFor(const char* xdgDataHome, const char* home);
+
+    static constexpr const char* kFileName = "settings.json";
+
+private:
+    struct Value {
+        bool isBool = false;
+        int number = 0;
+    };
+
+    Store() = default;  // the process-wide one, opened lazily
+    void ensureOpen() const;
+    void load();
+    bool set(const std::string& key, Value v);
+    bool save() const;
+    std::string serialize() const;
+    std::string keepAside(bool move) const;
+
+    std::string directory_;
+    std::map<std::string, Value> values_;
+    bool writable_ = true;
+    mutable bool opened_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,94 @@
+#pragma once
+// Images on the GPU side of the renderer, and the cache that loads them by file name.
+//
+// Names resolve through the search folders (FileSystem); the cache is keyed by the resolved
+// path, so two names that find the same file share one texture. A missing or undecodable
+// image is logged and gives no texture, never a crash.
+//
+// Asynchronous loads decode on one worker thread into a surface; the texture is made and
+// the completion called on the game-loop thread, from runCompletions(), which the director
+// calls at the start of every step.
+//
+// Textures belong to the SDL renderer they were made for. When a driver destroys its
+// renderer it calls releaseRenderer() first: every texture of it is emptied (it keeps its
+// size and draws nothing) and the cache forgets them.
+#include <SDL.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/math.h"
+#include "engine/ref.h"
+
+namespace eng {
+
+class Texture : public Ref {
+public:
+    // Makes a texture of the surface for the director's renderer (the surface stays the
+    // caller's). Null when there is no renderer or SDL refuses.
+    static Texture* createFromSurface(SDL_Surface* surface, const std::string& path = {});
+
+    // Null once its renderer has gone.
+    SDL_Texture* sdl() const { return sdl_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Size size() const { return {float(width_), float(height_)}; }
+    // The resolved file it was loaded from (empty for made textures).
+    const std::string& path() const { return path_; }
+
+    // Empties every live texture made for `renderer` (drivers call it before destroying it).
+    static void releaseRenderer(SDL_Renderer* renderer);
+    // Live texture objects (tests).
+    static size_t liveCount();
+
+private:
+    Texture() = default;
+    ~Texture() override;
+    SDL_Texture* sdl_ = nullptr;
+    SDL_Renderer* owner_ = nullptr;
+    int width_ = 0, height_ = 0;
+    std::string path_;
+};
+
+class TextureCache {
+public:
+    static TextureCache& get();
+
+    // The cached texture of the file, loading it now if needed; null when the name does not
+    // resolve, the image cannot be decoded or there is no renderer (logged).
+    Texture* load(const std::string& name);
+    // Already loaded (no load, no log).
+    Texture* find(const std::string& name) const;
+
+    using Completion = std::function<void(Texture*)>;
+    // Decodes on the worker; `done` runs on the game-loop thread with the texture or null.
+    // A file already in the cache completes at the next runCompletions() without decoding.
+    void loadAsync(const std::string& name, Completion done);
+    // Makes the textures of finished decodes and calls their completions, in order of request.
+    // Returns the number of completions run.
+    int runCompletions();
+    // Requests not yet completed (queued, decoding or waiting for runCompletions).
+    size_t pending() const;
+    // Blocks until the worker has decoded everything requested so far (tests, shutdown);
+    // completions still wait for runCompletions().
+    void waitForDecodes();
+
+    void remove(const std::string& name);
+    // Forgets every cached texture (nodes that use one keep it alive).
+    void clear();
+    size_t size() const;
+
+    // Drops the textures whose renderer has gone (called by Texture::releaseRenderer).
+    void forgetEmptied();
+
+    ~TextureCache();
+
+private:
+    TextureCache();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

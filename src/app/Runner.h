@@ -1,0 +1,22 @@
+#pragma once
+// Runs the game as the desktop command line describes: in a window or headless, with
+// scripts, screenshots and the other tools for players, content authors and tests.
+// main() and the Java host both drive it: start once, then one frame() per frame, then
+// finish().
+#include <string>
+#include <vector>
+
+namespace app {
+
+// Parses the arguments (without the program name) and starts the game. Returns 0 on
+// success, or the exit status to end with (2 for a bad command line, after a message on
+// stderr; 0 for commands that are done at once such as --resolve with every name found).
+// `done` is set when there is nothing more to run.
+int runnerStart(const std::vector<std::string>& args, bool& done);
+// Runs one frame; false when the game has ended (window closed, --seconds reached,
+// script finished, director ended).
+bool runnerFrame();
+// Writes the last screenshot and the store dump if asked, shuts down; returns the exit status.
+int runnerFinish();
+
+}  // namespace app

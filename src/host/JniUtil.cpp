@@ -1,0 +1,136 @@
+#include "host/JniUtil.h"
+
+#include "engine/log.h"
+#include "host/JniHelper.h"
+
+namespace {
+constexpr const char* kTag = "JniUtil";
+
+void line(const char* text) { eng::log::debug(kTag, text); }
+
+// Runs a void host method; false when it threw (the exception is logged and cleared).
+template <class... Args>
+bool callVoid(const host::jni::StaticMethod& m, Args... args) {
+    m.env()->CallStaticVoidMethod(m.cls(), m.id(), args...);
+    return !host::jni::clearThrown(m.env(), m.name());
+}
+
+template <class... Args>
+int callInt(const host::jni::StaticMethod& m, int fallback, Args... args) {
+    jint r = m.env()->CallStaticIntMethod(m.cls(), m.id(), args...);
+    return host::jni::clearThrown(m.env(), m.name()) ? fallback : int(r);
+}
+
+// A void host method without arguments or log lines of its own.
+void plainCommand(const char* name) {
+    host::jni::StaticMethod m;
+    if (m.find(name, "()V")) callVoid(m);
+}
+
+// An int host method without arguments or log lines of its own.
+int plainQuery(const char* name, int fallback) {
+    host::jni::StaticMethod m;
+    if (!m.find(name, "()I")) return fallback;
+    return callInt(m, fallback);
+}
+}  // namespace
+
+void JniUtil::showAd(int id) {
+    eng::log::debugf(kTag, "===showAd==%i==", id);
+    host::jni::StaticMethod m;
+    if (!m.find("showAd", "(I)V")) return;
+    line("call int showAd(int a, int b) succeed");
+    callVoid(m, jint(id));
+}
+
+void JniUtil::isIngame(bool inGame) {
+    host::jni::StaticMethod m;
+    if (m.find("isIngame", "(Z)V")) callVoid(m, jboolean(inGame ? JNI_TRUE : JNI_FALSE));
+}
+
+void JniUtil::exitGame() {
+    host::jni::StaticMethod m;
+    if (!m.find("exitGame", "()V")) {
+        line("jni:此函数不存在exitGame()");
+        return;
+    }
+    callVoid(m);
+}
+
+void JniUtil::enterTesselGameCenter() {
+    host::jni::StaticMethod m;
+    if (!m.find("enterTesselGameCenter", "()V")) {
+        line("jni:此函数不存在enterTesselGameCenter()");
+        return;
+    }
+    callVoid(m);
+}
+
+int JniUtil::getAndroidRandom(int n) {
+    host::jni::StaticMethod m;
+    if (!m.find("getAndroidRandom", "(I)I")) return kAndroidRandomFallback;
+    line("call int func2() succeed");
+    int r = callInt(m, kAndroidRandomFallback, jint(n));
+    eng::log::debugf(kTag, "func2 return = %d", r);
+    return r;
+}
+
+int JniUtil::getAdFreeTimeLimit() { return plainQuery("getAdFreeTimeLimit", kAdFreeTimeLimitFallback); }
+
+int JniUtil::getUmNumber() { return plainQuery("getUmNumber", kUmNumberFallback); }
+
+int JniUtil::getGGAD() { return plainQuery("getGGAD", kGGADFallback); }
+
+bool JniUtil::hasMore() {
+    host::jni::StaticMethod m;
+    if (!m.find("hasMore", "()Z")) return kHasMoreFallback;
+    line("call int func2() succeed");
+    jboolean r = m.env()->CallStaticBooleanMethod(m.cls(), m.id());
+    bool more = host::jni::clearThrown(m.env(), m.name()) ? kHasMoreFallback : r != JNI_FALSE;
+    eng::log::debugf(kTag, "func2 return = %d", more ? 1 : 0);
+    return more;
+}
+
+void JniUtil::toastShow(int id) {
+    host::jni::StaticMethod m;
+    if (m.find("toastShow", "(I)V")) {
+        callVoid(m, jint(id));
+    } else {
+        line("jni:此函数不存在toastShow()");
+    }
+    eng::log::debugf(kTag, "toastShow:%d", id);
+}
+
+int JniUtil::getSdkKind() { return plainQuery("getSdkKind", kSdkKindFallback); }
+
+int JniUtil::isTesselGameCenter() { return plainQuery("isTesselGameCenter", kTesselGameCenterFallback); }
+
+void JniUtil::pauseGame() {
+    host::jni::StaticMethod m;
+    if (m.find("pauseGame", "()V") && callVoid(m)) line("pausegame");
+}
+
+void JniUtil::overAndLevelGame(int n) {
+    line("ad----0");
+    host::jni::StaticMethod m;
+    if (m.find("overAndLevelGame", "(I)V")) {
+        line("call int overAndLevelGame(int a) succeed");
+        callVoid(m, jint(n));
+    }
+    line("pausegame");
+}
+
+void JniUtil::viewMore() { plainCommand("viewMore"); }
+
+void JniUtil::yszc() { plainCommand("yszc"); }
+
+void JniUtil::freeGift() {
+    line("ad---11");
+    plainCommand("freeGift");
+}
+
+void JniUtil::freeGiftKind(int kind) {
+    line("ad---22");
+    host::jni::StaticMethod m;
+    if (m.find("freeGiftKind", "(I)V")) callVoid(m, jint(kind));
+}

@@ -1,0 +1,219 @@
+#include "state/GameManager.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/store.h"
+#include "game/GameScene.h"
+
+namespace {
+constexpr const char* kTag = "GameManager";
+eng::Store& store() { return eng::Store::get(); }
+}  // namespace
+
+GameManager* GameManager::instance = nullptr;
+
+GameManager* GameManager::getInstance() {
+    if (!instance) {
+        instance = new GameManager();
+        instance->init();
+    }
+    return instance;
+}
+
+void GameManager::resetForTests() {
+    GameManager* gm = getInstance();
+    gm->gameScene = nullptr;
+    gm->aboutLayer = nullptr;
+    gm->levelId = gm->bigLevelId = 0;
+    gm->isHaveMusic = gm->isHaveEquip1 = gm->isHaveEquip2 = false;
+    gm->isFirstGame = gm->isFirstLevel_1 = gm->isFirstLevel_2 = false;
+    gm->haveEquipId = gm->shalouNum = gm->xgsyNum = gm->fuhuoNum = 0;
+    gm->doubleTemp = gm->dealButton = 0;
+    gm->init();
+}
+
+bool GameManager::init() {
+    eng::Store& s = store();
+    isHaveMusic = s.boolValue("isHaveMusic", true);
+    isHaveEquip1 = s.boolValue("isHaveEquip1", false);
+    isHaveEquip2 = s.boolValue("isHaveEquip2", false);
+    haveEquipId = s.intValue("haveEquipId", 0);
+    shalouNum = s.intValue("shalouNum", 1);
+    xgsyNum = s.intValue("xgsyNum", 1);
+    isFirstGame = s.boolValue("isFirstGame", true);
+    isFirstLevel_1 = s.boolValue("isFirstLevel_1", true);
+    isFirstLevel_2 = s.boolValue("isFirstLevel_2", true);
+    fuhuoNum = s.intValue("fuhuoNum", 0);
+    doubleTemp = 1;
+    dealButton = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------- setters (write through)
+
+void GameManager::setIsHaveMusic(bool v) {
+    isHaveMusic = v;
+    store().setBool("isHaveMusic", v);
+}
+
+void GameManager::setIsHaveEquip1(bool v) {
+    isHaveEquip1 = v;
+    store().setBool("isHaveEquip1", v);
+}
+
+void GameManager::setIsHaveEquip2(bool v) {
+    isHaveEquip2 = v;
+    store().setBool("isHaveEquip2", v);
+}
+
+void GameManager::setIsFirstGame(bool v) {
+    isFirstGame = v;
+    store().setBool("isFirstGame", v);
+}
+
+void GameManager::setIsFirstLevel_1(bool v) {
+    isFirstLevel_1 = v;
+    store().setBool("isFirstLevel_1", v);
+}
+
+void GameManager::setIsFirstLevel_2(bool v) {
+    isFirstLevel_2 = v;
+    store().setBool("isFirstLevel_2", v);
+}
+
+void GameManager::setHaveEquipId(int v) {
+    haveEquipId = v;
+    store().setInt("haveEquipId", v);
+}
+
+void GameManager::setDoubleTemp(int v) {
+    doubleTemp = v;
+    store().setInt("doubleTemp", v);
+}
+
+void GameManager::setShalouNum(int v) {
+    shalouNum = std::max(0, v);
+    store().setInt("shalouNum", shalouNum);
+}
+
+void GameManager::setXgsyNum(int v) {
+    xgsyNum = std::max(0, v);
+    store().setInt("xgsyNum", xgsyNum);
+}
+
+void GameManager::setFuhuoNum(int v) {
+    fuhuoNum = std::max(0, v);
+    store().setInt("fuhuoNum", fuhuoNum);
+}
+
+// ---------------------------------------------------------------- grants
+
+namespace {
+// Sums saturate, so a huge grant from the host cannot wrap a count negative.
+int addCount(int count, int delta) {
+    long long sum = (long long)count + delta;
+    return int(std::clamp<long long>(sum, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+void GameManager::award(int shalou, int xgsy, int fuhuo) {
+    setFuhuoNum(addCount(fuhuoNum, fuhuo));
+    setShalouNum(addCount(shalouNum, shalou));
+    setXgsyNum(addCount(xgsyNum, xgsy));
+    if (GameScene::isInGame && gameScene) gameScene->refushTextAlas();
+}
+
+void GameManager::getSuperBigGift() {
+    award(5, 5, 5);
+    setIsHaveEquip1(true);
+    setIsHaveEquip2(true);
+}
+
+void GameManager::getFirstGameAward() {
+    setIsFirstGame(false);
+    award(1, 1, 1);
+}
+
+void GameManager::getFreePayResultById(int id) {
+    switch (id) {
+        case 1: award(1, 1, 1); break;
+        case 2: award(1, 0, 0); break;
+        case 3: setIsHaveEquip1(true); break;
+        case 4: setIsHaveEquip2(true); break;
+        case 5: award(0, 1, 0); break;
+        case 6: award(0, 0, 1); break;
+        case 7: openAllLevel(); break;
+        case 8: award(2, 2, 2); break;
+        case 9: getSuperBigGift(); break;
+        default: break;  // 0 and unknown numbers grant nothing
+    }
+}
+
+void GameManager::getTesselGameCenterAward() {
+    getFreePayResultById(1);
+    if (aboutLayer) {
+        eng::Node* dialog = aboutLayer.node();
+        aboutLayer = nullptr;
+        dialog->removeFromParent(true);
+    }
+}
+
+void GameManager::pauseGame() {
+    if (!GameScene::isInGame || !gameScene) return;
+    gameScene->isPaused = true;
+    gameScene->stopActions();
+}
+
+void GameManager::resumeGame() {
+    if (!GameScene::isInGame || !gameScene) return;
+    gameScene->isPaused = false;
+    gameScene->resumeActions();
+}
+
+// ---------------------------------------------------------------- progress
+
+std::string GameManager::openLevelKey(int chapter) {
+    static const std::string base = "openLevelId_";
+    if (chapter < 1 || chapter > 3) return {};
+    return base.substr(size_t(chapter));
+}
+
+std::string GameManager::starKey(int chapter, int level) {
+    return "Star_" + std::to_string(chapter) + "_" + std::to_string(level);
+}
+
+void GameManager::setStarAndUnLock(int stars) {
+    const int c = bigLevelId, l = levelId;
+    // Outside the 3 x 8 grid the keys would be nonsense ("openLevelId_", "Star_0_0"):
+    // nothing is recorded rather than writing keys no screen reads.
+    if (c < 1 || c > 3 || l < 1 || l > 8) {
+        eng::log::debugf(kTag, "setStarAndUnLock(%d) for chapter %d level %d: no such level, nothing recorded", stars,
+                         c, l);
+        return;
+    }
+    stars = std::min(stars, 3);
+    eng::Store& s = store();
+    const std::string openKey = openLevelKey(c);
+    const int open = s.intValue(openKey, 1);
+    const std::string star = starKey(c, l);
+    if (stars > s.intValue(star, 0)) s.setInt(star, stars);
+    if (stars < 2) return;
+    if (l < open) return;
+    if (l <= 7) {
+        s.setInt(openKey, l + 1);
+        return;
+    }
+    const int chapters = s.intValue(kOpenBigLevelKey, 1);
+    if (chapters >= 3) return;
+    if (c < chapters) return;
+    s.setInt(kOpenBigLevelKey, chapters + 1);
+    s.setInt(openLevelKey(chapters + 1), 1);
+}
+
+void GameManager::openAllLevel() {
+    eng::Store& s = store();
+    s.setInt(kOpenBigLevelKey, 3);
+    for (int c = 1; c <= 3; ++c) s.setInt(openLevelKey(c), 8);
+}

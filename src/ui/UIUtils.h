@@ -1,0 +1,32 @@
+#pragma once
+// Helpers every screen uses: finding nodes of a loaded layout, the pop-in and pop-out of
+// dialog boxes, and endless frame animations from sprite-frame names. No state.
+#include <string>
+
+namespace eng {
+class Action;
+class Node;
+}  // namespace eng
+
+class UIUtils {
+public:
+    UIUtils() = delete;
+
+    // First node of the subtree (root included) with that name / tag, depth first in
+    // pre-order, children in order of arrival; null for a null root or no match.
+    static eng::Node* seekNodeByName(eng::Node* root, const std::string& name);
+    static eng::Node* seekNodeByTag(eng::Node* root, int tag);
+
+    // Pop-in: shows the parent, then grows the box from scale 0 to 1 in 0.8 s with a bounce.
+    static void runShowAction(eng::Node* node);
+    // Pop-out: shrinks the box to 0 in 0.1 s, then hides the parent and the box.
+    static void runShowCloseAction(eng::Node* node);
+
+    // An endless animation of the named frames, `delay` seconds each, not yet run. Names
+    // missing from the frame cache are skipped (logged); with none left the action shows
+    // nothing and never ends.
+    static eng::Action* getEffectAction(int n, const char* const names[], float delay);
+
+    // Tag of the pop actions, so that a new pop stops the one still running.
+    static constexpr int kPopActionTag = 0x504F50;
+};

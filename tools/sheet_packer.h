@@ -1,0 +1,55 @@
+#pragma once
+// Sprite-sheet packing for the content build: places frames on a power-of-two sheet
+// (max-rects, best short side fit), copies their pixels and writes the frame list of
+// docs/formats.md. Output depends only on the inputs' names and pixels, never on the
+// order in which they are given, so a rebuild produces the same bytes.
+#include <string>
+#include <vector>
+
+namespace fruittools {
+
+struct PackItem {
+  std::string name;
+  int w = 0;
+  int h = 0;
+};
+
+struct Placement {
+  std::string name;
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+};
+
+struct PackResult {
+  bool ok = false;
+  int width = 0;
+  int height = 0;
+  std::vector<Placement> frames;  // sorted by name
+  std::string error;
+};
+
+// Finds the smallest power-of-two sheet (by area, then the squarer one) of at most
+// maxSize on a side that holds every item with `padding` pixels between frames and
+// along the sheet's edges.
+PackResult packRects(std::vector<PackItem> items, int padding, int maxSize);
+
+// The frame list document for a packed sheet; frames appear in name order.
+std::string frameListJson(const std::string& imageName, const PackResult& packed);
+
+struct SheetOptions {
+  std::string imagePath;   // PNG written here
+  std::string framesPath;  // frame list written here
+  int padding = 2;
+  int maxSize = 4096;
+};
+
+// Loads every input PNG (frame name = the file's base name), packs them and writes the
+// sheet image and its frame list, each through a temporary file and a rename, so a failed
+// run never leaves a half-written file under the final names. Returns false with a message
+// naming the offending input on any failure.
+bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& options,
+                std::string* error);
+
+}  // namespace fruittools
