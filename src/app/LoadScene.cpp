@@ -1,0 +1,48 @@
+#include "app/LoadScene.h"
+
+#include <string>
+
+#include "engine/action.h"
+#include "engine/director.h"
+#include "engine/layout.h"
+#include "engine/log.h"
+#include "engine/sprite_frames.h"
+#include "engine/texture.h"
+#include "menus/MainScene.h"
+#include "ui/Sound.h"
+
+eng::Scene* LoadScene::createScene() {
+    eng::Scene* scene = eng::Scene::create();
+    if (LoadScene* layer = create()) scene->addChild(layer);
+    return scene;
+}
+
+LoadScene* LoadScene::create() {
+    auto* layer = new LoadScene();
+    if (!layer->init()) {
+        layer->release();
+        return nullptr;
+    }
+    return layer;
+}
+
+bool LoadScene::init() {
+    // Nothing of the layout is looked up: it is the whole loading screen.
+    if (eng::Node* layout = eng::loadLayout("res/LoadingLayer.csb")) addChild(layout);
+
+    run(eng::act::sequence({eng::act::delay(kShowSeconds), eng::act::call([] {
+                                sound::playMusic("mainmenu.mp3");
+                                eng::Director::get().replaceScene(MainScene::createScene());
+                            })}));
+
+    // The completions capture only the frame list's name: a sheet that arrives after the
+    // menu has replaced this scene is still registered and touches nothing of it.
+    for (const Sheet& sheet : kSheets) {
+        std::string frames = sheet.frames;
+        eng::TextureCache::get().loadAsync(sheet.image, [frames](eng::Texture* texture) {
+            if (!texture) return;  // the loader has logged why; its frames stay unregistered
+            eng::SpriteFrameCache::get().addFramesFromFile(frames, texture);
+        });
+    }
+    return true;
+}

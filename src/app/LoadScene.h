@@ -1,0 +1,31 @@
+#pragma once
+// The first scene on screen: the loading layout, the three sprite sheets requested from the
+// texture loader, and after one second the menu music and the main menu.
+#include "engine/scene.h"
+
+class LoadScene : public eng::Layer {
+public:
+    // A new scene holding one new LoadScene.
+    static eng::Scene* createScene();
+    // Built and initialised, or null when initialisation fails.
+    static LoadScene* create();
+
+    virtual bool init();
+
+    // The sheets in the order they are requested: image, then the frame list that names its
+    // frames.
+    struct Sheet {
+        const char* image;
+        const char* frames;
+    };
+    static constexpr Sheet kSheets[3] = {
+        {"effect.png", "effect.plist"},
+        {"keepcutTips.png", "keepcutTips.plist"},
+        {"fruits.png", "fruits.plist"},
+    };
+    // How long the loading screen stays up.
+    static constexpr float kShowSeconds = 1.0f;
+
+protected:
+    LoadScene() = default;
+};

@@ -1,0 +1,120 @@
+#include "menus/BigLevelScene.h"
+
+#include <string>
+
+#include "engine/action.h"
+#include "engine/director.h"
+#include "engine/input.h"
+#include "engine/layout.h"
+#include "engine/log.h"
+#include "engine/store.h"
+#include "game/GameScene.h"
+#include "host/JniUtil.h"
+#include "menus/MainScene.h"
+#include "state/GameManager.h"
+#include "ui/ButtonFeel.h"
+#include "ui/Sound.h"
+#include "ui/UIUtils.h"
+
+namespace {
+constexpr std::string_view kTag = "chapters";
+constexpr float kOffscreen = 100.f;
+}  // namespace
+
+eng::Scene* BigLevelScene::createScene() { return createSceneWith<BigLevelScene>(); }
+BigLevelScene* BigLevelScene::create() { return createLayer<BigLevelScene>(); }
+
+bool BigLevelScene::init() {
+    if (!BaseLayer::init()) return false;
+    GameScene::isInGame = false;
+    JniUtil::isIngame(false);
+    sound::playEffect("startandexit.mp3");
+    size_ = eng::Director::get().visibleSize();
+    chosen_ = 0;
+    initUI();
+    setLockStatus();
+    enterGameAction();
+
+    auto* keys = eng::KeyListener::create();
+    keys->onReleased = [](eng::Key key) {
+        if (key == eng::Key::Back) eng::Director::get().replaceScene(MainScene::createScene());
+    };
+    addKeyListener(keys);
+
+    if (JniUtil::getGGAD() > 0) JniUtil::overAndLevelGame(0);
+    return true;
+}
+
+void BigLevelScene::initUI() {
+    layout_ = eng::loadLayout("res/BigLevelLayer.csb");
+    if (!layout_) layout_ = eng::Node::create();  // logged by the loader
+    addChild(layout_);
+
+    auto find = [this](const std::string& name, int tag) -> eng::Button* {
+        auto* button = dynamic_cast<eng::Button*>(UIUtils::seekNodeByName(layout_, name));
+        if (!button) {
+            eng::log::debugf(kTag, "layout has no button %s", name.c_str());
+            return nullptr;
+        }
+        button->setTag(tag);
+        button->setTouchCallback([this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); });
+        return button;
+    };
+    backBtn = find("BackBtn", kBack);
+    for (int i = 0; i < 3; ++i) levelBtn[i] = find("LevelBtn_" + std::to_string(i + 1), kChapter1 + i);
+
+    if (backBtn) backHome_ = backBtn->position();
+    for (int i = 0; i < 3; ++i) {
+        if (levelBtn[i]) levelHome_[i] = levelBtn[i]->position();
+    }
+}
+
+void BigLevelScene::setLockStatus() {
+    openBigLevel_ = eng::Store::get().intValue(GameManager::kOpenBigLevelKey, 1);
+    for (int i = 0; i < 3; ++i) {
+        lock[i] = UIUtils::seekNodeByName(levelBtn[i], "Lock");
+        // Locks of chapters beyond the open one keep what the layout gives them.
+        if (lock[i] && i + 1 <= openBigLevel_) lock[i]->setVisible(false);
+    }
+}
+
+void BigLevelScene::enterGameAction() {
+    using namespace eng;
+    if (levelBtn[0]) levelBtn[0]->setPositionX(-kOffscreen);
+    if (levelBtn[1]) levelBtn[1]->setPositionY(-kOffscreen);
+    if (levelBtn[2]) levelBtn[2]->setPositionX(size_.width + kOffscreen);
+    for (int i = 0; i < 3; ++i) {
+        if (levelBtn[i]) levelBtn[i]->run(act::ease(act::moveTo(1.0f, levelHome_[i]), ease::bounceOut));
+    }
+}
+
+void BigLevelScene::exitGameAction() {
+    using namespace eng;
+    if (backBtn) backBtn->setVisible(false);
+    if (levelBtn[0]) levelBtn[0]->run(act::moveTo(0.2f, {-kOffscreen, levelHome_[0].y}));
+    if (levelBtn[1]) levelBtn[1]->run(act::moveTo(0.2f, {levelHome_[1].x, -kOffscreen}));
+    if (levelBtn[2]) levelBtn[2]->run(act::moveTo(0.2f, {size_.width + kOffscreen, levelHome_[2].y}));
+}
+
+void BigLevelScene::dealButtonClick(eng::Button* button, eng::TouchEventKind kind) {
+    if (!ui::buttonFeel(button, kind, kClickSound)) return;
+    using namespace eng;
+    const int tag = button->tag();
+    if (tag == kBack) {
+        exitGameAction();
+        run(act::sequence(
+            {act::delay(0.2f), act::call([] { Director::get().replaceScene(MainScene::createScene()); })}));
+        return;
+    }
+    if (tag < kChapter1 || tag > kChapter3) return;
+    chosen_ = tag - kBack;
+    if (chosen_ <= openBigLevel_) {
+        GameManager::getInstance()->setBigLevelId(chosen_);
+        // The level grid is the next screen to be built; until it exists the choice is
+        // stored and the chapter screen stays.
+        eng::log::debugf(kTag, "chapter %d chosen; the level grid is not built yet", chosen_);
+    } else {
+        if (JniUtil::getSdkKind() == 0) JniUtil::toastShow(0);
+        chosen_ = 0;
+    }
+}

@@ -1,0 +1,111 @@
+// The loading screen: one second on screen, then the menu music (when sound is on) and the
+// main menu; the three sheets registered whenever their images arrive.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/LoadScene.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/files.h"
+#include "engine/sprite_frames.h"
+#include "engine/texture.h"
+#include "menus/MainScene.h"
+#include "support_game/game_stage.h"
+
+using testing_support::GameStage;
+using Kind = eng::Audio::Kind;
+
+namespace {
+
+// One frame of each sheet.
+constexpr const char* kEffectFrame = "bg_knife_1.png";
+constexpr const char* kComboFrame = "KeepCut_Count_5.png";
+constexpr const char* kFruitFrame = "Fruit_Qpg.png";
+
+bool hasFrame(const char* name) { return eng::SpriteFrameCache::get().has(name); }
+
+// Lets the loader finish and hands its completions over, as the next frames would.
+void finishLoads(GameStage& stage) {
+    eng::TextureCache::get().waitForDecodes();
+    stage.step();
+}
+
+}  // namespace
+
+TEST(LoadScene, SwitchesToTheMenuAfterOneSecondStartingTheMusicThen) {
+    GameStage stage;
+    eng::Director::get().replaceScene(LoadScene::createScene());
+    stage.step();
+    ASSERT_NE(stage.screenAs<LoadScene>(), nullptr);
+
+    stage.driver->advance(0.95f, 1.f / 60.f);
+    EXPECT_NE(stage.screenAs<LoadScene>(), nullptr);
+    EXPECT_TRUE(GameStage::played(Kind::Music).empty());
+
+    stage.driver->advance(0.1f, 1.f / 60.f);
+    EXPECT_NE(stage.screenAs<MainScene>(), nullptr);
+    EXPECT_EQ(GameStage::played(Kind::Music), std::vector<std::string>{"mainmenu.mp3"});
+    EXPECT_EQ(eng::Audio::get().currentMusic(), "mainmenu.mp3");
+    ASSERT_FALSE(eng::Audio::get().records().empty());
+    EXPECT_TRUE(eng::Audio::get().records().front().loop);
+
+    finishLoads(stage);
+    EXPECT_TRUE(hasFrame(kEffectFrame));
+    EXPECT_TRUE(hasFrame(kComboFrame));
+    EXPECT_TRUE(hasFrame(kFruitFrame));
+}
+
+TEST(LoadScene, WithSoundOffTheMenuFollowsInSilence) {
+    GameStage stage([](eng::Store& store) { store.setBool("isHaveMusic", false); });
+    eng::Director::get().replaceScene(LoadScene::createScene());
+    stage.driver->advance(1.1f, 1.f / 60.f);
+    EXPECT_NE(stage.screenAs<MainScene>(), nullptr);
+    EXPECT_TRUE(GameStage::played(Kind::Music).empty());
+    EXPECT_TRUE(eng::Audio::get().currentMusic().empty());
+}
+
+TEST(LoadScene, SheetsArrivingAfterTheScreenIsGoneAreStillRegistered) {
+    GameStage stage;
+    // Built and destroyed before any image has come back.
+    LoadScene* layer = LoadScene::create();
+    ASSERT_NE(layer, nullptr);
+    layer->retain();
+    layer->release();
+    EXPECT_GT(eng::TextureCache::get().pending(), 0u);
+
+    finishLoads(stage);
+    EXPECT_TRUE(hasFrame(kEffectFrame));
+    EXPECT_TRUE(hasFrame(kComboFrame));
+    EXPECT_TRUE(hasFrame(kFruitFrame));
+}
+
+TEST(LoadScene, AMissingSheetImageLeavesTheOthersAndTheSwitch) {
+    // A mirror of the asset root without "keepcutTips.png".
+    namespace fs = std::filesystem;
+    fs::path mirror = fs::temp_directory_path() / ("fruit-test-assets-" + std::to_string(::getpid()));
+    fs::remove_all(mirror);
+    for (auto& entry : fs::recursive_directory_iterator(FRUIT_ASSET_ROOT)) {
+        fs::path rel = fs::relative(entry.path(), FRUIT_ASSET_ROOT);
+        if (entry.is_directory()) {
+            fs::create_directories(mirror / rel);
+        } else if (entry.path().filename() != "keepcutTips.png") {
+            fs::create_symlink(entry.path(), mirror / rel);
+        }
+    }
+    GameStage stage;
+    eng::FileSystem::get().setAssetRoot(mirror.string());
+    testing_support::LogCapture log;
+
+    eng::Director::get().replaceScene(LoadScene::createScene());
+    stage.step();
+    finishLoads(stage);
+    stage.driver->advance(1.0f, 1.f / 60.f);
+
+    EXPECT_NE(stage.screenAs<MainScene>(), nullptr);
+    EXPECT_TRUE(hasFrame(kEffectFrame));
+    EXPECT_FALSE(hasFrame(kComboFrame));
+    EXPECT_TRUE(hasFrame(kFruitFrame));
+    EXPECT_TRUE(log.contains("keepcutTips.png"));
+    fs::remove_all(mirror);
+}
