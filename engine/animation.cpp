@@ -13,9 +13,10 @@ std::vector<SpriteFrame*> withoutNulls(std::vector<SpriteFrame*> frames) {
 }
 }  // namespace
 
-Animate::Animate(std::vector<SpriteFrame*> frames, float delayPerFrame)
-    : TimedAction(float(frames.size()) * std::max(0.f, delayPerFrame)) {
+Animate::Animate(std::vector<SpriteFrame*> frames, float delayPerFrame) : TimedAction(0.f) {
+    frames = withoutNulls(std::move(frames));
     frames_.assign(frames.begin(), frames.end());
+    duration_ = float(frames_.size()) * (std::isfinite(delayPerFrame) ? std::max(0.f, delayPerFrame) : 0.f);
 }
 
 void Animate::start(Node* target) {
@@ -43,7 +44,7 @@ void Animate::show(size_t index) {
 
 namespace act {
 TimedAction* animate(const std::vector<SpriteFrame*>& frames, float delayPerFrame) {
-    return new Animate(withoutNulls(frames), delayPerFrame);
+    return new Animate(frames, delayPerFrame);
 }
 }  // namespace act
 

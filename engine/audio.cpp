@@ -121,7 +121,8 @@ void Audio::open() {
     } else {
         log::debugf("audio", "no audio device (%s): silent", SDL_GetError());
         // The silent driver still lets the mixer decode every file as it would for real.
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        // Override: an SDL_AUDIODRIVER naming a missing device would win over a plain hint.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         impl_->opened = openMixer();
         impl_->silent = true;
         if (!impl_->opened) log::debugf("audio", "no mixer at all (%s): sounds are only looked up", SDL_GetError());

@@ -94,10 +94,14 @@ void Button::report(TouchEventKind kind) {
     cb(this, kind);
 }
 
+Texture* Button::shownTexture() const {
+    if (!enabled_ && disabled_) return disabled_.get();
+    if (highlighted_ && pressed_) return pressed_.get();
+    return normal_.get();
+}
+
 void Button::draw(Renderer& r, const Affine& world, Color4 color) const {
-    const Texture* t = normal_.get();
-    if (!enabled_ && disabled_) t = disabled_.get();
-    else if (highlighted_ && pressed_) t = pressed_.get();
+    const Texture* t = shownTexture();
     if (!t || !t->sdl()) return;
     r.drawRect(t->sdl(), world, Rect(0, 0, size().width, size().height), Rect(0, 0, 1, 1), color);
 }

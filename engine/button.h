@@ -26,8 +26,7 @@ public:
 
     // Missing images are logged; a button without a normal image draws nothing but still
     // works over its content size.
-    static Button* create(const std::string& normal, const std::string& pressed = {},
-                          const std::string& disabled = {});
+    static Button* create(const std::string& normal, const std::string& pressed = {}, const std::string& disabled = {});
 
     // The content size follows the normal image.
     bool loadNormalImage(const std::string& file);
@@ -40,12 +39,18 @@ public:
     // A disabled button shows its disabled image (if any) and takes no touches.
     void setEnabled(bool e) { enabled_ = e; }
     bool enabled() const { return enabled_; }
+    // The image shown when neither pressed nor disabled (null when it could not be loaded).
+    const Texture* normalTexture() const { return normal_.get(); }
     // True while a claimed touch is over the button.
     bool highlighted() const { return highlighted_; }
 
     // Optional text centred on the button (a child label).
     void setTitle(const std::string& text, float size = 0.f, Color3 color = Color3::white());
     TextLabel* titleLabel() const { return title_; }
+
+    // The image drawn now: disabled, pressed (while highlighted) or normal, falling back to
+    // the normal image where one is missing.
+    Texture* shownTexture() const;
 
     // True when the world point lies in the button's world bounding box.
     bool hitTest(Vec2 world) const;

@@ -6,6 +6,7 @@
 
 #include "engine/renderer.h"
 #include "engine/scene.h"
+#include "engine/texture.h"
 
 namespace eng {
 
@@ -88,6 +89,9 @@ void Director::swapScenes() {
 
 void Director::step(float dt) {
     if (!loopRunning_ || ended_) return;
+    // Finished background loads complete first, on this thread, so what they register is
+    // there for everything the step runs.
+    TextureCache::get().runCompletions();
     ++frames_;
     totalTime_ += dt;
     scheduler_.step(dt);

@@ -6,6 +6,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
+#include "engine/texture.h"
 
 namespace eng {
 namespace {
@@ -124,6 +125,7 @@ WindowDriver::~WindowDriver() {
     Director& d = Director::get();
     if (d.renderer() == renderer_.get()) d.setRenderer(nullptr);
     renderer_.reset();
+    Texture::releaseRenderer(sdl_);  // textures die with their renderer; nodes keep empty ones
     if (sdl_) SDL_DestroyRenderer(sdl_);
     if (window_) SDL_DestroyWindow(window_);
 }
@@ -170,8 +172,8 @@ bool WindowDriver::saveScreenshot(const std::string& path) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return false;
     Director::get().render(*renderer_);
-    bool ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-              savePng(s, path);
+    bool ok =
+        SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 && savePng(s, path);
     SDL_FreeSurface(s);
     return ok;
 }
@@ -193,6 +195,7 @@ HeadlessDriver::~HeadlessDriver() {
     Director& d = Director::get();
     if (d.renderer() == renderer_.get()) d.setRenderer(nullptr);
     renderer_.reset();
+    Texture::releaseRenderer(sdl_);
     if (sdl_) SDL_DestroyRenderer(sdl_);
     if (surface_) SDL_FreeSurface(surface_);
 }
@@ -225,6 +228,7 @@ SDL_Surface* HeadlessDriver::renderFrame() {
     renderer_->setRasterize(true);
     Director::get().render(*renderer_);
     renderer_->setRasterize(false);
+    SDL_RenderFlush(sdl_);  // the surface must hold every queued command before anyone reads it
     return surface_;
 }
 

@@ -60,9 +60,9 @@ bool ParticleConfig::load(const std::string& file, ParticleConfig& out) {
     readColor(doc, "endColor", c.endColor);
     readColor(doc, "endColorVar", c.endColorVar);
     // Non-finite numbers (1e999 parses as infinity) would poison every particle.
-    for (float* f : {&c.duration, &c.emissionRate, &c.life, &c.lifeVar, &c.speed, &c.speedVar, &c.angle, &c.angleVar,
-                     &c.gravity.x, &c.gravity.y, &c.posVar.x, &c.posVar.y, &c.startSize, &c.startSizeVar, &c.endSize,
-                     &c.endSizeVar}) {
+    for (float* f :
+         {&c.duration, &c.emissionRate, &c.life, &c.lifeVar, &c.speed, &c.speedVar, &c.angle, &c.angleVar, &c.gravity.x,
+          &c.gravity.y, &c.posVar.x, &c.posVar.y, &c.startSize, &c.startSizeVar, &c.endSize, &c.endSizeVar}) {
         *f = finiteOr(*f, 0.f);
     }
     out = c;
@@ -125,6 +125,21 @@ void ParticleSystem::update(float dt) {
     if (!(dt > 0.f)) return;
     const ParticleConfig& c = config_;
     const size_t cap = size_t(c.maxParticles);
+    // Age the living first, so that a full system refills the slots freed in this step.
+    for (size_t i = 0; i < particles_.size();) {
+        Particle& p = particles_[i];
+        p.age += dt;
+        if (p.age >= p.life) {
+            particles_[i] = particles_.back();
+            particles_.pop_back();
+            continue;
+        }
+        p.vel += c.gravity * dt;
+        p.pos += p.vel * dt;
+        p.size = std::max(0.f, p.size + p.sizeDelta * dt);
+        for (int k = 0; k < 4; ++k) p.color[k] = std::clamp(p.color[k] + p.colorDelta[k] * dt, 0.f, 255.f);
+        ++i;
+    }
     if (emitting_) {
         elapsed_ += dt;
         if (c.duration == 0.f) {
@@ -143,20 +158,6 @@ void ParticleSystem::update(float dt) {
             if (particles_.size() >= cap) emitDebt_ = 0.f;  // a full system does not save up a burst
             if (c.duration > 0.f && elapsed_ >= c.duration) emitting_ = false;
         }
-    }
-    for (size_t i = 0; i < particles_.size();) {
-        Particle& p = particles_[i];
-        p.age += dt;
-        if (p.age >= p.life) {
-            particles_[i] = particles_.back();
-            particles_.pop_back();
-            continue;
-        }
-        p.vel += c.gravity * dt;
-        p.pos += p.vel * dt;
-        p.size = std::max(0.f, p.size + p.sizeDelta * dt);
-        for (int k = 0; k < 4; ++k) p.color[k] = std::clamp(p.color[k] + p.colorDelta[k] * dt, 0.f, 255.f);
-        ++i;
     }
     // Last statement: removing ourselves may destroy this object.
     if (autoRemove_ && !active() && parent()) removeFromParent();

@@ -7,6 +7,8 @@
 // off (headless frames nobody saves) batches are built and counted but not sent.
 #include <SDL.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "engine/math.h"
@@ -45,14 +47,20 @@ public:
     int quadsDrawn() const { return lastQuads_; }
     int quadsCulled() const { return lastCulled_; }
     // Vertices of the batch being built (for tests and benchmarks).
-    const std::vector<SDL_Vertex>& pendingVertices() const { return vertices_; }
+    std::span<const SDL_Vertex> pendingVertices() const { return {vertices_.data(), vertexCount_}; }
 
     Vec2 toPixels(Vec2 design) const;
 
 private:
+    // Room for n more vertices / indices at the end of the batch. The arrays only grow, and
+    // the counts say how much of them the batch uses, so appending writes each value once.
+    SDL_Vertex* appendVertices(size_t n);
+    int* appendIndices(size_t n);
+
     SDL_Renderer* sdl_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
+    size_t vertexCount_ = 0, indexCount_ = 0;
     SDL_Texture* batchTexture_ = nullptr;
     Blend batchBlend_ = Blend::Normal;
     float sx_ = 1.f, sy_ = 1.f, outH_ = 0.f;
@@ -61,5 +69,70 @@ private:
     int drawCalls_ = 0, quads_ = 0, culled_ = 0;
     int lastDrawCalls_ = 0, lastQuads_ = 0, lastCulled_ = 0;
 };
+
+// Inline: these run for every quad of every frame.
+
+inline SDL_Vertex* Renderer::appendVertices(size_t n) {
+    if (vertexCount_ + n > vertices_.size()) vertices_.resize(std::max(vertices_.size() * 2, vertexCount_ + n));
+    SDL_Vertex* v = vertices_.data() + vertexCount_;
+    vertexCount_ += n;
+    return v;
+}
+
+inline int* Renderer::appendIndices(size_t n) {
+    if (indexCount_ + n > indices_.size()) indices_.resize(std::max(indices_.size() * 2, indexCount_ + n));
+    int* i = indices_.data() + indexCount_;
+    indexCount_ += n;
+    return i;
+}
+
+inline void Renderer::drawQuad(SDL_Texture* texture, const Vec2 corners[4], const Rect& uv, Color4 color, Blend blend) {
+    if (color.a == 0) return;
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, corners[i].x);
+        x1 = std::max(x1, corners[i].x);
+        y0 = std::min(y0, corners[i].y);
+        y1 = std::max(y1, corners[i].y);
+    }
+    if (x1 < 0 || y1 < 0 || x0 > design_.width || y0 > design_.height) {
+        ++culled_;
+        return;
+    }
+    if (texture != batchTexture_ || blend != batchBlend_) {
+        flush();
+        batchTexture_ = texture;
+        batchBlend_ = blend;
+    }
+    const SDL_Color c{color.r, color.g, color.b, color.a};
+    // Corner order bottom left, bottom right, top right, top left; v runs down the image.
+    const float u0 = uv.minX(), u1 = uv.maxX(), v0 = uv.minY(), v1 = uv.maxY();
+    const int b = int(vertexCount_);
+    // Written in place: this is the innermost loop of every frame.
+    SDL_Vertex* v = appendVertices(4);
+    v[0] = SDL_Vertex{{corners[0].x * sx_, outH_ - corners[0].y * sy_}, c, {u0, v1}};
+    v[1] = SDL_Vertex{{corners[1].x * sx_, outH_ - corners[1].y * sy_}, c, {u1, v1}};
+    v[2] = SDL_Vertex{{corners[2].x * sx_, outH_ - corners[2].y * sy_}, c, {u1, v0}};
+    v[3] = SDL_Vertex{{corners[3].x * sx_, outH_ - corners[3].y * sy_}, c, {u0, v0}};
+    int* idx = appendIndices(6);
+    idx[0] = b;
+    idx[1] = b + 1;
+    idx[2] = b + 2;
+    idx[3] = b;
+    idx[4] = b + 2;
+    idx[5] = b + 3;
+    ++quads_;
+}
+
+inline void Renderer::drawRect(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv,
+                               Color4 color, Blend blend) {
+    // One corner through the transform, the others by the transformed edge vectors.
+    const Vec2 p0 = world.apply({local.minX(), local.minY()});
+    const float w = local.size.width, h = local.size.height;
+    const Vec2 ex{world.a * w, world.b * w}, ey{world.c * h, world.d * h};
+    const Vec2 corners[4] = {
+        p0, {p0.x + ex.x, p0.y + ex.y}, {p0.x + ex.x + ey.x, p0.y + ex.y + ey.y}, {p0.x + ey.x, p0.y + ey.y}};
+    drawQuad(texture, corners, uv, color, blend);
+}
 
 }  // namespace eng

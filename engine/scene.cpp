@@ -20,13 +20,15 @@ ColorLayer* ColorLayer::create(Color4 color, Size size) {
 }
 
 void ColorLayer::reset(Color4 color, Size size) {
-    setTint({color.r, color.g, color.b});
-    setOpacity(color.a);
+    fill_ = color;
     setSize(size.width > 0 || size.height > 0 ? size : Director::get().visibleSize());
 }
 
 void ColorLayer::draw(Renderer& r, const Affine& world, Color4 color) const {
-    r.drawRect(nullptr, world, Rect(0, 0, size().width, size().height), Rect(0, 0, 1, 1), color);
+    // The inherited colour (tint and opacity from above) multiplies the fill.
+    const Color4 c{uint8_t(fill_.r * color.r / 255), uint8_t(fill_.g * color.g / 255), uint8_t(fill_.b * color.b / 255),
+                   uint8_t(fill_.a * color.a / 255)};
+    r.drawRect(nullptr, world, Rect(0, 0, size().width, size().height), Rect(0, 0, 1, 1), c);
 }
 
 }  // namespace eng

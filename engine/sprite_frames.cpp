@@ -36,18 +36,16 @@ SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, std::string
     f->texture_ = texture;
     f->rect_ = rect;
     f->name_ = std::move(name);
+    if (texture && texture->width() > 0 && texture->height() > 0) {
+        float w = float(texture->width()), h = float(texture->height());
+        f->uv_ = Rect(rect.minX() / w, rect.minY() / h, rect.size.width / w, rect.size.height / h);
+    }
     return f;
 }
 
 SpriteFrame* SpriteFrame::create(Texture* texture, std::string name) {
     Rect r = texture ? Rect(0, 0, float(texture->width()), float(texture->height())) : Rect();
     return create(texture, r, std::move(name));
-}
-
-Rect SpriteFrame::uv() const {
-    if (!texture_ || texture_->width() <= 0 || texture_->height() <= 0) return Rect(0, 0, 1, 1);
-    float w = float(texture_->width()), h = float(texture_->height());
-    return Rect(rect_.minX() / w, rect_.minY() / h, rect_.size.width / w, rect_.size.height / h);
 }
 
 SpriteFrameCache& SpriteFrameCache::get() {
@@ -109,5 +107,12 @@ SpriteFrame* SpriteFrameCache::frame(const std::string& name) const {
 bool SpriteFrameCache::has(const std::string& name) const { return frames_.count(name) != 0; }
 void SpriteFrameCache::remove(const std::string& name) { frames_.erase(name); }
 void SpriteFrameCache::clear() { frames_.clear(); }
+
+void SpriteFrameCache::forgetEmptied() {
+    for (auto it = frames_.begin(); it != frames_.end();) {
+        const Texture* t = it->second->texture();
+        it = t && !t->sdl() ? frames_.erase(it) : std::next(it);
+    }
+}
 
 }  // namespace eng

@@ -23,13 +23,14 @@ public:
     // Content size of a sprite showing the frame.
     Size size() const { return rect_.size; }
     // The rectangle normalised to the texture (v = 0 at the top), as the renderer wants it.
-    Rect uv() const;
+    const Rect& uv() const { return uv_; }
     const std::string& name() const { return name_; }
 
 private:
     SpriteFrame() = default;
     RefPtr<Texture> texture_;
     Rect rect_;
+    Rect uv_{0, 0, 1, 1};  // worked out once: it is read at every draw
     std::string name_;
 };
 
@@ -53,6 +54,9 @@ public:
 
     void remove(const std::string& name);
     void clear();
+    // Drops the frames whose texture lost its renderer (called by Texture::releaseRenderer):
+    // the sheets are loaded again for the next renderer.
+    void forgetEmptied();
     size_t size() const { return frames_.size(); }
 
 private:

@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,11 +15,6 @@
 #include <filesystem>
 #include <system_error>
 #include <vector>
-
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "engine/log.h"
 
@@ -27,7 +26,9 @@ constexpr std::string_view kTag = "store";
 constexpr const char* kFormat = "fruit-store";
 constexpr int kVersion = 1;
 
-std::string tempPath(const std::string& file) { return file + ".tmp"; }
+std::string tempPath(const std::string& file) {
+    return file + ".tmp";
+}
 
 bool writeAllFd(int fd, const std::string& data) {
     size_t done = 0;
@@ -153,7 +154,8 @@ void Store::load() {
             log::debug(kTag, "cannot read '" + file + "' (" + why +
                                  ") nor move it aside: defaults, and nothing will be written");
         } else {
-            log::debug(kTag, "cannot read '" + file + "' (" + why + "): kept it as '" + aside + "'; defaults");
+            log::debug(kTag,
+                       "cannot read '" + file + "' (" + why + "): kept it as '" + aside + "'; defaults");
         }
         return;
     }
@@ -179,14 +181,15 @@ void Store::load() {
     } else {
         doc.Parse(text.c_str(), text.size());
         if (doc.HasParseError()) {
-            problem = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " at byte " +
-                      std::to_string(doc.GetErrorOffset());
+            problem = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
+                      " at byte " + std::to_string(doc.GetErrorOffset());
         } else if (!doc.IsObject()) {
             problem = "not a JSON object";
         } else if (!doc.HasMember("format") || !doc["format"].IsString() ||
                    std::strcmp(doc["format"].GetString(), kFormat) != 0) {
             problem = "not a settings file";
-        } else if (!doc.HasMember("version") || !doc["version"].IsInt() || doc["version"].GetInt() != kVersion) {
+        } else if (!doc.HasMember("version") || !doc["version"].IsInt() ||
+                   doc["version"].GetInt() != kVersion) {
             problem = "unknown version";
         } else if (!doc.HasMember("values") || !doc["values"].IsObject()) {
             problem = "no values";
@@ -225,8 +228,8 @@ void Store::load() {
             log::debug(kTag, "settings '" + file + "' have unreadable entries (" + keys +
                                  ") and no copy could be kept: nothing will be written");
         } else {
-            log::debug(kTag, "settings '" + file + "' have unreadable entries (" + keys + "), ignored; a copy is '" +
-                                 aside + "'");
+            log::debug(kTag, "settings '" + file + "' have unreadable entries (" + keys +
+                                 "), ignored; a copy is '" + aside + "'");
         }
     }
 }
@@ -248,8 +251,12 @@ bool Store::has(const std::string& key) const {
     return values_.count(key) != 0;
 }
 
-bool Store::setBool(const std::string& key, bool value) { return set(key, Value{true, value ? 1 : 0}); }
-bool Store::setInt(const std::string& key, int value) { return set(key, Value{false, value}); }
+bool Store::setBool(const std::string& key, bool value) {
+    return set(key, Value{true, value ? 1 : 0});
+}
+bool Store::setInt(const std::string& key, int value) {
+    return set(key, Value{false, value});
+}
 
 bool Store::set(const std::string& key, Value v) {
     ensureOpen();

@@ -37,6 +37,12 @@ TTF_Font* openFont(const std::string& file, int points) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig's configuration parser loses one small block per process while loading its
+// files (nothing we can free); the leak checker of sanitised builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 std::string TextLabel::findFontFile(const std::string& family) {
     static auto* cache = new std::map<std::string, std::string>();
     auto it = cache->find(family);
@@ -90,6 +96,11 @@ void TextLabel::setText(const std::string& text) {
 void TextLabel::setFont(const std::string& family, float size) {
     family_ = family.empty() ? kDefaultFamily : family;
     fontSize_ = size > 0 && std::isfinite(size) ? size : kDefaultSize;
+    if (fontSize_ > kMaxSize) {
+        // A damaged layout must not make the font renderer build glyphs of gigabytes.
+        log::debugf("text", "font size %g is too large, using %g", double(fontSize_), double(kMaxSize));
+        fontSize_ = kMaxSize;
+    }
     fontFile_ = findFontFile(family_);
     relayout();
 }

@@ -16,6 +16,7 @@ class TextLabel : public Node {
 public:
     static constexpr const char* kDefaultFamily = "DejaVu Sans";
     static constexpr float kDefaultSize = 20.f;
+    static constexpr float kMaxSize = 512.f;
 
     static TextLabel* create(const std::string& text, const std::string& family, float size);
     // The default font and size.

@@ -13,6 +13,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
+#include "engine/sprite_frames.h"
 
 namespace eng {
 namespace {
@@ -71,6 +72,7 @@ void Texture::releaseRenderer(SDL_Renderer* renderer) {
         }
     }
     TextureCache::get().forgetEmptied();
+    SpriteFrameCache::get().forgetEmptied();
 }
 
 size_t Texture::liveCount() { return liveTextures().size(); }
@@ -91,8 +93,8 @@ struct TextureCache::Impl {
     std::unordered_map<std::string, RefPtr<Texture>> byPath;
 
     mutable std::mutex mutex;
-    std::condition_variable wake;     // worker: something to decode
-    std::condition_variable decodedCv;  // waiters: a decode finished
+    std::condition_variable wake;                  // worker: something to decode
+    std::condition_variable decodedCv;             // waiters: a decode finished
     std::deque<std::shared_ptr<Request>> inOrder;  // every request not yet completed
     std::deque<std::shared_ptr<Request>> toDecode;
     int decoding = 0;
@@ -133,6 +135,7 @@ TextureCache::TextureCache() : impl_(std::make_unique<Impl>()) {}
 TextureCache::~TextureCache() = default;
 
 Texture* TextureCache::find(const std::string& name) const {
+    if (!FileSystem::get().exists(name)) return nullptr;
     std::string path = FileSystem::get().resolve(name);
     if (path.empty()) return nullptr;
     auto it = impl_->byPath.find(path);

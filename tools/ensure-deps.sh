@@ -5,9 +5,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
-  rapidjson-dev libfontconfig-dev fonts-dejavu-core
+  rapidjson-dev libfontconfig-dev fonts-dejavu-core fonts-dosis
   libgtest-dev libgmock-dev libbenchmark-dev
-  librsvg2-bin sox libsox-fmt-mp3
+  librsvg2-bin sox libsox-fmt-mp3 lame
   openjdk-17-jdk-headless
 )
 missing=()

@@ -1,7 +1,8 @@
 // sheet_pack: packs PNG frames into one sprite sheet and its frame list.
-//   sheet_pack --image OUT.png --frames OUT.plist [--padding N] [--max-size N] IN.png...
+//   sheet_pack --image OUT.png --frames OUT.plist [--padding N] [--max-size N]
+//              [--trim FRAME]... IN.png...
 // Each frame is named after its file ("Fruit_Qpg.png"); the frame list names the sheet
-// image by its base name.
+// image by its base name. A frame named by --trim is cut to its visible pixels first.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
       options.framesPath = value("--frames");
     } else if (arg == "--padding") {
       options.padding = std::atoi(value("--padding").c_str());
+    } else if (arg == "--trim") {
+      options.trim.insert(value("--trim"));
     } else if (arg == "--max-size") {
       options.maxSize = std::atoi(value("--max-size").c_str());
     } else if (!arg.empty() && arg[0] == '-') {
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
   if (options.imagePath.empty() || options.framesPath.empty() || inputs.empty()) {
     std::fprintf(stderr,
                  "usage: sheet_pack --image OUT.png --frames OUT.plist [--padding N] "
-                 "[--max-size N] IN.png...\n");
+                 "[--max-size N] [--trim FRAME]... IN.png...\n");
     return 2;
   }
   IMG_Init(IMG_INIT_PNG);

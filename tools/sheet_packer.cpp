@@ -207,6 +207,25 @@ std::string frameListJson(const std::string& imageName, const PackResult& packed
   return out.str();
 }
 
+// The smallest rectangle holding every pixel that is not fully transparent; false when
+// there is none.
+static bool visibleBounds(SDL_Surface* rgba, SDL_Rect* box) {
+  int minX = rgba->w, minY = rgba->h, maxX = -1, maxY = -1;
+  for (int y = 0; y < rgba->h; ++y) {
+    const Uint8* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
+    for (int x = 0; x < rgba->w; ++x) {
+      if (row[x * 4 + 3] == 0) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  }
+  if (maxX < 0) return false;
+  *box = SDL_Rect{minX, minY, maxX - minX + 1, maxY - minY + 1};
+  return true;
+}
+
 bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& options,
                 std::string* error) {
   std::map<std::string, SurfacePtr> images;  // by frame name
@@ -228,8 +247,28 @@ bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& opti
       *error = "two inputs give the frame name \"" + name + "\" (" + path + ")";
       return false;
     }
+    if (options.trim.count(name)) {
+      SDL_Rect box;
+      if (!visibleBounds(rgba.get(), &box)) {
+        *error = "frame \"" + name + "\" has no visible pixels to trim to (" + path + ")";
+        return false;
+      }
+      SurfacePtr cut(SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_RGBA32));
+      SDL_SetSurfaceBlendMode(rgba.get(), SDL_BLENDMODE_NONE);
+      if (!cut || SDL_BlitSurface(rgba.get(), &box, cut.get(), nullptr) != 0) {
+        *error = "cannot trim frame " + name + ": " + SDL_GetError();
+        return false;
+      }
+      rgba = std::move(cut);
+    }
     items.push_back({name, rgba->w, rgba->h});
     images.emplace(name, std::move(rgba));
+  }
+  for (const std::string& name : options.trim) {
+    if (!images.count(name)) {
+      *error = "frame \"" + name + "\" is to be trimmed but is not among the inputs";
+      return false;
+    }
   }
   PackResult packed = packRects(items, options.padding, options.maxSize);
   if (!packed.ok) {

@@ -3,6 +3,7 @@
 // (max-rects, best short side fit), copies their pixels and writes the frame list of
 // docs/formats.md. Output depends only on the inputs' names and pixels, never on the
 // order in which they are given, so a rebuild produces the same bytes.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct SheetOptions {
   std::string framesPath;  // frame list written here
   int padding = 2;
   int maxSize = 4096;
+  // Frame names whose picture is cut to the bounding box of its visible pixels (pieces
+  // drawn through a clip, whose exported picture keeps the clipped-away area).
+  std::set<std::string> trim;
 };
 
 // Loads every input PNG (frame name = the file's base name), packs them and writes the

@@ -227,6 +227,65 @@ TEST(SheetBuilder, BadInputFailsWithItsNameAndWritesNothing) {
   }
 }
 
+TEST(SheetBuilder, TrimsNamedFramesToTheirVisiblePixelsOnly) {
+  fs::path dir = scratch("trim");
+  // A 40 x 30 picture, transparent but for a 10 x 6 block at (5, 7) and one faint pixel at
+  // (30, 20): trimmed it is 26 x 14 and starts with the block's corner.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(s, nullptr);
+  SDL_FillRect(s, nullptr, 0);
+  SDL_Rect block{5, 7, 10, 6};
+  SDL_FillRect(s, &block, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+  SDL_Rect faint{30, 20, 1, 1};
+  SDL_FillRect(s, &faint, SDL_MapRGBA(s->format, 0, 0, 255, 1));
+  for (const char* name : {"half.png", "box.png"})
+    ASSERT_EQ(IMG_SavePNG(s, (dir / name).string().c_str()), 0);
+  SDL_FillRect(s, nullptr, 0);
+  ASSERT_EQ(IMG_SavePNG(s, (dir / "empty.png").string().c_str()), 0);
+  SDL_FreeSurface(s);
+
+  fruittools::SheetOptions opt;
+  opt.imagePath = (dir / "t.png").string();
+  opt.framesPath = (dir / "t.plist").string();
+  opt.trim = {"half.png"};
+  std::string error;
+  ASSERT_TRUE(fruittools::buildSheet({(dir / "half.png").string(), (dir / "box.png").string()},
+                                     opt, &error))
+      << error;
+  rapidjson::Document doc;
+  doc.Parse(readText(opt.framesPath).c_str());
+  ASSERT_FALSE(doc.HasParseError());
+  const auto& half = doc["frames"]["half.png"]["rect"];
+  const auto& box = doc["frames"]["box.png"]["rect"];
+  EXPECT_EQ(half[2].GetInt(), 26);
+  EXPECT_EQ(half[3].GetInt(), 14);
+  EXPECT_EQ(box[2].GetInt(), 40) << "a frame not named for trimming keeps its size";
+  EXPECT_EQ(box[3].GetInt(), 30);
+  SDL_Surface* loaded = IMG_Load(opt.imagePath.c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  int x = half[0].GetInt(), y = half[1].GetInt();
+  EXPECT_EQ(pixel(sheet, x, y).r, 255);
+  EXPECT_EQ(pixel(sheet, x, y).a, 255);
+  EXPECT_EQ(pixel(sheet, x + 25, y + 13).a, 1);
+  EXPECT_EQ(pixel(sheet, x + 10, y).a, 0);
+  SDL_FreeSurface(sheet);
+
+  // Nothing visible to trim to is an export gone wrong: refused, naming the frame.
+  fs::remove(opt.imagePath);
+  fs::remove(opt.framesPath);
+  opt.trim = {"empty.png"};
+  EXPECT_FALSE(fruittools::buildSheet({(dir / "empty.png").string()}, opt, &error));
+  EXPECT_NE(error.find("empty.png"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(opt.imagePath));
+  // So is a frame to trim that is not given (a misspelt name would go unnoticed).
+  opt.trim = {"hlaf.png"};
+  EXPECT_FALSE(fruittools::buildSheet({(dir / "half.png").string()}, opt, &error));
+  EXPECT_NE(error.find("hlaf.png"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(opt.imagePath));
+}
+
 TEST(PngToJpeg, ConvertsAndLaysTransparencyOverBlackAndRejectsBadInput) {
   fs::path dir = scratch("jpeg");
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32);

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/demo_scene.h"
+#include "app/LoadScene.h"
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/log.h"
 
 namespace app {
 
-const char* const kSearchFolders[8] = {"particle", "checkpoint", "Tips", "sword",
-                                       "LevelData", "TaskIcon", "Shop", "audio"};
+const char* const kSearchFolders[8] = {"particle",  "checkpoint", "Tips", "sword",
+                                       "LevelData", "TaskIcon",   "Shop", "audio"};
 
 void GameApplication::configureSurface(eng::SurfaceAttributes& attrs) {
     attrs.red = 8;
@@ -40,15 +40,18 @@ bool GameApplication::didFinishLaunching() {
 
     files.addSearchPath("res");
 
-    // The loading scene replaces this once the game's first screen exists.
-    director.runScene(eng::makeDemoScene());
+    director.runScene(LoadScene::createScene());
     return true;
 }
 
 // The music and the game scene are left alone: pausing a game is the host bridge's business.
-void GameApplication::didEnterBackground() { eng::Director::get().stopLoop(); }
+void GameApplication::didEnterBackground() {
+    eng::Director::get().stopLoop();
+}
 
-void GameApplication::willEnterForeground() { eng::Director::get().startLoop(); }
+void GameApplication::willEnterForeground() {
+    eng::Director::get().startLoop();
+}
 
 GameApplication* nativeStart() {
     // Lives as long as the process, as the running application; never deleted.
@@ -67,4 +70,6 @@ bool startGameApplication() {
 
 }  // namespace app
 
-extern "C" void fruitgame_native_start(JNIEnv_*) { app::nativeStart(); }
+extern "C" void fruitgame_native_start(JNIEnv_*) {
+    app::nativeStart();
+}

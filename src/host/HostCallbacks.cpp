@@ -2,6 +2,11 @@
 
 #include <jni.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "engine/director.h"
 #include "engine/log.h"
 #include "game/GameScene.h"
@@ -12,7 +17,60 @@
 namespace host {
 namespace {
 constexpr const char* kTag = "JniUtil";
+
+struct Held {
+    const char* name;
+    void (*effect)(int, int);
+    int a, b;
+};
+
+std::atomic<bool> gHasLoop{false};
+std::thread::id gLoopThread;  // written before gHasLoop is set
+int gOnLoop = 0;              // only touched on the loop thread
+std::atomic<int> gOffLoop{0};
+std::mutex gHeldMutex;  // guards gHeld: the one place another thread may write
+std::vector<Held> gHeld;
 }  // namespace
+
+void setLoopThread() {
+    gLoopThread = std::this_thread::get_id();
+    gHasLoop = true;
+}
+
+void clearLoopThread() {
+    gHasLoop = false;
+    std::lock_guard lock(gHeldMutex);
+    gHeld.clear();
+}
+
+void deliver(const char* name, void (*effect)(int, int), int a, int b) {
+    if (!gHasLoop || std::this_thread::get_id() == gLoopThread) {
+        ++gOnLoop;
+        effect(a, b);
+        return;
+    }
+    ++gOffLoop;
+    eng::log::debugf(kTag, "callback %s arrived off the game-loop thread; held for the next frame", name);
+    std::lock_guard lock(gHeldMutex);
+    gHeld.push_back(Held{name, effect, a, b});
+}
+
+int runHeldCallbacks() {
+    std::vector<Held> held;
+    {
+        std::lock_guard lock(gHeldMutex);
+        held.swap(gHeld);
+    }
+    for (const Held& h : held) {
+        ++gOnLoop;
+        h.effect(h.a, h.b);
+    }
+    return int(held.size());
+}
+
+CallbackCounts callbackCounts() {
+    return CallbackCounts{gOnLoop, gOffLoop.load()};
+}
 
 void onFreeGift(int) {
     eng::log::debug(kTag, "freeGift");
@@ -22,14 +80,23 @@ void onFreeGift(int) {
 void onFreepayresult(int kind, int count) {
     GameManager* gm = GameManager::getInstance();
     switch (kind) {
-        case 0: gm->award(count, 0, 0); break;
-        case 1: gm->award(0, 0, count); break;
-        case 2: gm->award(0, count, 0); break;
-        default: break;
+        case 0:
+            gm->award(count, 0, 0);
+            break;
+        case 1:
+            gm->award(0, 0, count);
+            break;
+        case 2:
+            gm->award(0, count, 0);
+            break;
+        default:
+            break;
     }
 }
 
-void onGetFreePayResultById(int id) { GameManager::getInstance()->getFreePayResultById(id); }
+void onGetFreePayResultById(int id) {
+    GameManager::getInstance()->getFreePayResultById(id);
+}
 
 void onReSize(int mode) {
     eng::log::debug(kTag, "reSize");
@@ -49,37 +116,65 @@ void onReSize(int mode) {
     d.setDesignResolution(design);  // exact fit, the director's only policy
 }
 
-void onFreeAdDouble() { GameManager::getInstance()->dealButton = 101; }
+void onFreeAdDouble() {
+    GameManager::getInstance()->dealButton = 101;
+}
 
-void onPauseGameSad() { GameScene::mustPauseGame = true; }
+void onPauseGameSad() {
+    GameScene::mustPauseGame = true;
+}
 
-void onGetTesselGameCenterAward() { GameManager::getInstance()->getTesselGameCenterAward(); }
+void onGetTesselGameCenterAward() {
+    GameManager::getInstance()->getTesselGameCenterAward();
+}
 
-void onExitGameWithAd() { eng::log::debug(kTag, "exitGameWithAd"); }
+void onExitGameWithAd() {
+    eng::log::debug(kTag, "exitGameWithAd");
+}
 
 }  // namespace host
 
 // The native methods of the host class, under the JNI naming rule for FRUIT_HOST_CLASS.
 extern "C" {
 
-JNIEXPORT void JNICALL HOST_NATIVE(freeGift)(JNIEnv*, jclass, jint ignored) { host::onFreeGift(ignored); }
+JNIEXPORT void JNICALL HOST_NATIVE(freeGift)(JNIEnv*, jclass, jint ignored) {
+    host::deliver(
+        "freeGift", [](int a, int) { host::onFreeGift(a); }, ignored, 0);
+}
 
 JNIEXPORT void JNICALL HOST_NATIVE(freepayresult)(JNIEnv*, jclass, jint kind, jint count) {
-    host::onFreepayresult(kind, count);
+    host::deliver(
+        "freepayresult", [](int a, int b) { host::onFreepayresult(a, b); }, kind, count);
 }
 
 JNIEXPORT void JNICALL HOST_NATIVE(getFreePayResultById)(JNIEnv*, jclass, jint id) {
-    host::onGetFreePayResultById(id);
+    host::deliver(
+        "getFreePayResultById", [](int a, int) { host::onGetFreePayResultById(a); }, id, 0);
 }
 
-JNIEXPORT void JNICALL HOST_NATIVE(reSize)(JNIEnv*, jclass, jint mode) { host::onReSize(mode); }
+JNIEXPORT void JNICALL HOST_NATIVE(reSize)(JNIEnv*, jclass, jint mode) {
+    host::deliver(
+        "reSize", [](int a, int) { host::onReSize(a); }, mode, 0);
+}
 
-JNIEXPORT void JNICALL HOST_NATIVE(freeAdDouble)(JNIEnv*, jclass) { host::onFreeAdDouble(); }
+JNIEXPORT void JNICALL HOST_NATIVE(freeAdDouble)(JNIEnv*, jclass) {
+    host::deliver(
+        "freeAdDouble", [](int, int) { host::onFreeAdDouble(); }, 0, 0);
+}
 
-JNIEXPORT void JNICALL HOST_NATIVE(pauseGameSad)(JNIEnv*, jclass) { host::onPauseGameSad(); }
+JNIEXPORT void JNICALL HOST_NATIVE(pauseGameSad)(JNIEnv*, jclass) {
+    host::deliver(
+        "pauseGameSad", [](int, int) { host::onPauseGameSad(); }, 0, 0);
+}
 
-JNIEXPORT void JNICALL HOST_NATIVE(getTesselGameCenterAward)(JNIEnv*, jclass) { host::onGetTesselGameCenterAward(); }
+JNIEXPORT void JNICALL HOST_NATIVE(getTesselGameCenterAward)(JNIEnv*, jclass) {
+    host::deliver(
+        "getTesselGameCenterAward", [](int, int) { host::onGetTesselGameCenterAward(); }, 0, 0);
+}
 
-JNIEXPORT void JNICALL HOST_NATIVE(exitGameWithAd)(JNIEnv*, jclass) { host::onExitGameWithAd(); }
+JNIEXPORT void JNICALL HOST_NATIVE(exitGameWithAd)(JNIEnv*, jclass) {
+    host::deliver(
+        "exitGameWithAd", [](int, int) { host::onExitGameWithAd(); }, 0, 0);
+}
 
 }  // extern "C"

@@ -42,8 +42,8 @@ jobject findLoader(JNIEnv* e) {
     jobject loader = nullptr;
     if (jclass host = e->FindClass(hostClassName())) {
         jclass classClass = e->FindClass("java/lang/Class");
-        jmethodID getLoader = classClass ? e->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;")
-                                         : nullptr;
+        jmethodID getLoader =
+            classClass ? e->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;") : nullptr;
         if (getLoader) loader = e->CallObjectMethod(host, getLoader);
         clearQuietly(e);
         if (classClass) e->DeleteLocalRef(classClass);
@@ -55,10 +55,12 @@ jobject findLoader(JNIEnv* e) {
     }
     if (!loader) {
         jclass threadClass = e->FindClass("java/lang/Thread");
-        jmethodID current =
-            threadClass ? e->GetStaticMethodID(threadClass, "currentThread", "()Ljava/lang/Thread;") : nullptr;
+        jmethodID current = threadClass
+                                ? e->GetStaticMethodID(threadClass, "currentThread", "()Ljava/lang/Thread;")
+                                : nullptr;
         jmethodID context =
-            threadClass ? e->GetMethodID(threadClass, "getContextClassLoader", "()Ljava/lang/ClassLoader;") : nullptr;
+            threadClass ? e->GetMethodID(threadClass, "getContextClassLoader", "()Ljava/lang/ClassLoader;")
+                        : nullptr;
         jobject thread = current ? e->CallStaticObjectMethod(threadClass, current) : nullptr;
         if (thread && context) loader = e->CallObjectMethod(thread, context);
         clearQuietly(e);
@@ -78,7 +80,9 @@ jobject findLoader(JNIEnv* e) {
 }
 }  // namespace
 
-const char* hostClassName() { return FRUIT_HOST_CLASS; }
+const char* hostClassName() {
+    return FRUIT_HOST_CLASS;
+}
 
 void onLoad(JavaVM* vm) {
     gVm = vm;
@@ -99,10 +103,13 @@ void onLoad(JavaVM* vm) {
         gLoader = e->NewGlobalRef(loader);
         e->DeleteLocalRef(loader);
     }
-    log::debugf(kTag, "JNI_OnLoad: host class %s, class loader %s", hostClassName(), gLoader ? "found" : "missing");
+    log::debugf(kTag, "JNI_OnLoad: host class %s, class loader %s", hostClassName(),
+                gLoader ? "found" : "missing");
 }
 
-bool hasVm() { return gVm != nullptr; }
+bool hasVm() {
+    return gVm != nullptr;
+}
 
 JNIEnv* env() {
     if (!gVm) return nullptr;

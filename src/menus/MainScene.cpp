@@ -76,25 +76,27 @@ void MainScene::initUI() {
     setNormalImageOf(musicBtn, GameManager::getInstance()->getIsHaveMusic());
     exitBtn = findButton(layout_, "ExitBtn", kExit);
     startBtn = findButton(layout_, "StartBtn", kStart);
-    // The code-made buttons stand in the sound switch's column.
+    // The code-made buttons stand in the sound switch's column. They go into the layout's
+    // root (at the menu's origin, so places are the same) rather than on top of the menu, so
+    // that the layout's dialog backings cover them and an open dialog keeps them from taps.
     musicHome_ = musicBtn ? musicBtn->position() : eng::Vec2{};
 
     if (JniUtil::isTesselGameCenter() == 1) {
         aboutBtn = makeCodeButton("res/img/menu/about.png", "res/img/menu/about.png", kAbout, 200);
-        addChild(aboutBtn);
+        layout_->addChild(aboutBtn);
     }
     sdkKind_ = JniUtil::getSdkKind();
     if (sdkKind_ == 0 || sdkKind_ == 2) {
         moreBtn = makeCodeButton("res/img/menu/more.png", "res/img/menu/more1.png", kMore, 400);
         moreHome_ = moreBtn->position();
         if (sdkKind_ == 2 || JniUtil::hasMore()) {
-            addChild(moreBtn);
+            layout_->addChild(moreBtn);
         } else {
             moreBtn->release();  // never shown: nobody adopted it
             moreBtn = nullptr;
         }
         aboutBtn = makeCodeButton("res/img/menu/about.png", "res/img/menu/about.png", kAbout, 200);
-        addChild(aboutBtn);
+        layout_->addChild(aboutBtn);
         aboutHome_ = aboutBtn->position();
     }
 

@@ -9,7 +9,9 @@
 
 namespace {
 constexpr const char* kTag = "GameManager";
-eng::Store& store() { return eng::Store::get(); }
+eng::Store& store() {
+    return eng::Store::get();
+}
 }  // namespace
 
 GameManager* GameManager::instance = nullptr;
@@ -138,16 +140,35 @@ void GameManager::getFirstGameAward() {
 
 void GameManager::getFreePayResultById(int id) {
     switch (id) {
-        case 1: award(1, 1, 1); break;
-        case 2: award(1, 0, 0); break;
-        case 3: setIsHaveEquip1(true); break;
-        case 4: setIsHaveEquip2(true); break;
-        case 5: award(0, 1, 0); break;
-        case 6: award(0, 0, 1); break;
-        case 7: openAllLevel(); break;
-        case 8: award(2, 2, 2); break;
-        case 9: getSuperBigGift(); break;
-        default: break;  // 0 and unknown numbers grant nothing
+        case 1:
+            award(1, 1, 1);
+            break;
+        case 2:
+            award(1, 0, 0);
+            break;
+        case 3:
+            setIsHaveEquip1(true);
+            break;
+        case 4:
+            setIsHaveEquip2(true);
+            break;
+        case 5:
+            award(0, 1, 0);
+            break;
+        case 6:
+            award(0, 0, 1);
+            break;
+        case 7:
+            openAllLevel();
+            break;
+        case 8:
+            award(2, 2, 2);
+            break;
+        case 9:
+            getSuperBigGift();
+            break;
+        default:
+            break;  // 0 and unknown numbers grant nothing
     }
 }
 
@@ -189,8 +210,9 @@ void GameManager::setStarAndUnLock(int stars) {
     // Outside the 3 x 8 grid the keys would be nonsense ("openLevelId_", "Star_0_0"):
     // nothing is recorded rather than writing keys no screen reads.
     if (c < 1 || c > 3 || l < 1 || l > 8) {
-        eng::log::debugf(kTag, "setStarAndUnLock(%d) for chapter %d level %d: no such level, nothing recorded", stars,
-                         c, l);
+        eng::log::debugf(kTag,
+                         "setStarAndUnLock(%d) for chapter %d level %d: no such level, nothing recorded",
+                         stars, c, l);
         return;
     }
     stars = std::min(stars, 3);

@@ -26,12 +26,12 @@ class GameScene;
 // (the store) needs no more than a declaration of that class.
 template <class T>
 class NodeHandle {
-public:
+  public:
     NodeHandle() = default;
     NodeHandle(std::nullptr_t) {}  // NOLINT: assignable from nullptr like a pointer
     template <class U>
-        requires std::convertible_to<U*, T*>
-    NodeHandle(U* p) : typed_(p), node_(p) {}  // NOLINT: assignable from the dialog
+    requires std::convertible_to<U*, T*> NodeHandle(U* p)
+        : typed_(p), node_(p) {}  // NOLINT: assignable from the dialog
     // A dialog known only as a node (get() is null then).
     explicit NodeHandle(eng::Node* node) : node_(node) {}
     T* get() const { return typed_; }
@@ -41,13 +41,13 @@ public:
     bool operator==(const T* p) const { return typed_ == p; }
     bool operator==(std::nullptr_t) const { return node_ == nullptr; }
 
-private:
+  private:
     T* typed_ = nullptr;
     eng::Node* node_ = nullptr;
 };
 
 class GameManager {
-public:
+  public:
     static GameManager* getInstance();
     // Tests only: rebuilds the singleton in place, as a new launch would (every field back
     // to its creation value, then init() over whatever the engine's store now holds).
@@ -115,8 +115,8 @@ public:
     // "Star_" + chapter + "_" + level.
     static std::string starKey(int chapter, int level);
 
-    GameScene* gameScene = nullptr;      // not owned; registered by the game scene
-    NodeHandle<AboutLayer> aboutLayer;   // not owned; the open about dialog
+    GameScene* gameScene = nullptr;     // not owned; registered by the game scene
+    NodeHandle<AboutLayer> aboutLayer;  // not owned; the open about dialog
     int levelId = 0;
     int bigLevelId = 0;
     bool isHaveMusic = false;
@@ -134,7 +134,7 @@ public:
 
     static GameManager* instance;
 
-protected:
+  protected:
     GameManager() = default;
     virtual ~GameManager() = default;
 };

@@ -30,7 +30,8 @@ struct Menu {
     void settle() { stage.driver->advance(3.0f, 1.f / 60.f); }
     std::vector<eng::Node*> withTag(int tag) const {
         std::vector<eng::Node*> out;
-        for (eng::Node* child : menu->children()) {
+        // The code-made buttons live in the layout's root, under its dialogs.
+        for (eng::Node* child : menu->children().front()->children()) {
             if (child->tag() == tag) out.push_back(child);
         }
         return out;
@@ -165,6 +166,11 @@ TEST(MainScene, NewPlayerIsOfferedTheAwardFirstAndAcceptingLeavesOnTime) {
     stage.driver->advance(1.0f, 1.f / 60.f);
     ASSERT_NE(stage.screenAs<MainScene>(), nullptr);
     EXPECT_TRUE(m.menu->loginLayer->parent()->visible());
+    // The open dialog keeps the menu's buttons, code-made ones too, from taps.
+    stage.tapNode(m.menu->aboutBtn);
+    stage.tapNode(m.menu->musicBtn);
+    EXPECT_EQ(host.count("yszc"), 0);
+    EXPECT_TRUE(GameManager::getInstance()->getIsHaveMusic());
 
     auto* accept = dynamic_cast<eng::Button*>(UIUtils::seekNodeByName(m.menu->loginLayer, "IsOk_btn"));
     ASSERT_NE(accept, nullptr);

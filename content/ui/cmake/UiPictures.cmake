@@ -5,6 +5,9 @@
 #   templates/defs.svg         the shared palette, font classes and symbols (every picture
 #                              uses the same, which keeps the style consistent),
 #   templates/frame_*.svg      the wooden panel and its title ribbon (PANEL, TITLE),
+#   parts/items/<id>.svg       the item drawings (hourglass, rush, blades, revive) as symbols
+#                              in the shared defs, so every picture of an item shows the
+#                              same one (the HUD's own drawing where it has one, below),
 #   parts/<name>.svg           the picture's own drawing.
 # Every template and part may use @VARIABLES@: W, H, W2 (W / 2), H2 (H / 2), FT (top of the
 # panel), the simple values a call passes with SET and any variable set by the caller. The SVG lands in the build folder and is
@@ -13,14 +16,39 @@
 set(UI_SRC ${CMAKE_CURRENT_LIST_DIR}/..)
 set(UI_GEN ${CMAKE_BINARY_DIR}/content/ui/svg)
 file(READ ${UI_SRC}/templates/defs.svg UI_DEFS)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+# The items, one symbol per file named after its id. Where the game screen's HUD buttons
+# have their own drawing of an item, every picture uses that one (scaled from its 76 px
+# button to the 100 x 100 box), so the goal icon shows what the button shows.
+set(UI_ITEM_HUD_itemHourglass parts/layout_game/icon_hourglass.svg)
+set(UI_ITEM_HUD_itemRush parts/layout_game/icon_rush.svg)
+set(UI_ITEM_HUD_itemBlade1 parts/layout_game/icon_blade_gold.svg)
+set(UI_ITEM_HUD_itemBlade2 parts/layout_game/icon_blade_shield.svg)
+file(GLOB UI_ITEM_PARTS ${UI_SRC}/parts/items/*.svg)
+list(SORT UI_ITEM_PARTS)
+foreach(part ${UI_ITEM_PARTS})
+  get_filename_component(id ${part} NAME_WE)
+  set(hud ${UI_ITEM_HUD_${id}})
+  if(hud AND EXISTS ${UI_SRC}/${hud})
+    file(READ ${UI_SRC}/${hud} item)
+    string(APPEND UI_DEFS "<g id=\"${id}\"><g transform=\"scale(2.2)\">${item}</g></g>\n")
+    list(APPEND UI_ITEM_PARTS ${UI_SRC}/${hud})
+  else()
+    file(READ ${part} item)
+    string(APPEND UI_DEFS "${item}")
+  endif()
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${UI_ITEM_PARTS}
   ${UI_SRC}/templates/defs.svg ${UI_SRC}/templates/picture.svg.in
   ${UI_SRC}/templates/frame_panel.svg ${UI_SRC}/templates/frame_ribbon.svg)
 
 # ui_picture(OUT <asset path> W <w> H <h> BODY <part file> [PANEL] [TITLE <text>] [JPEG]
-#            [SET <name> <value> ...])
+#            [SET <name> <value> ...] [DEPENDS <file> ...] [INTERNAL])
+# DEPENDS names files the picture refers to (images beside its SVG, see ui_frames).
+# INTERNAL makes a picture for other pictures or tools only: it lands in UI_PNG/<OUT>,
+# outside the asset root.
+set(UI_PNG ${CMAKE_BINARY_DIR}/content/ui/png)
 function(ui_picture)
-  cmake_parse_arguments(A "PANEL;JPEG" "OUT;W;H;BODY;TITLE" "SET" ${ARGN})
+  cmake_parse_arguments(A "PANEL;JPEG;INTERNAL" "OUT;W;H;BODY;TITLE" "SET;DEPENDS" ${ARGN})
   set(W ${A_W})
   set(H ${A_H})
   math(EXPR W2 "${W} / 2")
@@ -79,7 +107,15 @@ function(ui_picture)
   file(CONFIGURE OUTPUT ${gen} CONTENT "${svg}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${body_file})
 
-  if(A_JPEG)
+  if(A_INTERNAL)
+    set(out ${UI_PNG}/${A_OUT})
+    get_filename_component(dir ${out} DIRECTORY)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND rsvg-convert -o ${out} ${gen}
+      DEPENDS ${gen} ${A_DEPENDS}
+      COMMENT "Rasterising ${A_OUT}" VERBATIM)
+  elseif(A_JPEG)
     set(out ${FRUIT_ASSET_DIR}/${A_OUT})
     set(png ${CMAKE_BINARY_DIR}/content/ui/png/${A_OUT}.png)
     get_filename_component(dir ${out} DIRECTORY)
@@ -88,11 +124,39 @@ function(ui_picture)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir} ${pngdir}
       COMMAND rsvg-convert -o ${png} ${gen}
       COMMAND png_to_jpeg ${png} ${out} --quality 88
-      DEPENDS ${gen} png_to_jpeg
+      DEPENDS ${gen} png_to_jpeg ${A_DEPENDS}
       COMMENT "Rasterising ${A_OUT}" VERBATIM)
     fruit_register_output(${out})
   else()
-    fruit_rasterize(SVG ${gen} OUT ${A_OUT})
+    fruit_rasterize(SVG ${gen} OUT ${A_OUT} DEPENDS ${A_DEPENDS})
+  endif()
+endfunction()
+
+# The folder where the SVG of the picture <asset path> is generated; images it refers to
+# must lie in it or below it (rsvg-convert reads nothing else).
+function(ui_gen_dir out_var asset)
+  get_filename_component(dir ${UI_GEN}/${asset} DIRECTORY)
+  set(${out_var} ${dir} PARENT_SCOPE)
+endfunction()
+
+# Sprite-sheet frames as files for pictures that show them:
+# ui_frames(LIST <frames.plist> DIR <folder> FRAMES <name> ... [OUTPUTS <var>]).
+# The frames are cut by frame_crop from the built sheet into <folder>/<name>.
+function(ui_frames)
+  cmake_parse_arguments(A "" "LIST;DIR;OUTPUTS" "FRAMES" ${ARGN})
+  set(outs)
+  foreach(f ${A_FRAMES})
+    list(APPEND outs ${A_DIR}/${f})
+  endforeach()
+  # The sheet image is named like its frame list ("fruits.plist" -> "fruits.png").
+  string(REGEX REPLACE "\\.plist$" ".png" sheet ${A_LIST})
+  add_custom_command(OUTPUT ${outs}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:frame_crop> ${A_LIST} ${A_DIR} ${A_FRAMES}
+    DEPENDS ${A_LIST} ${sheet} frame_crop
+    COMMENT "Cutting frames for ${A_DIR}" VERBATIM)
+  if(A_OUTPUTS)
+    set(${A_OUTPUTS} ${outs} PARENT_SCOPE)
   endif()
 endfunction()
 

@@ -1,0 +1,68 @@
+#include "ui/AboutLayer.h"
+
+#include "engine/director.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
+#include "host/JniUtil.h"
+#include "state/GameManager.h"
+#include "ui/FreeGift.h"
+
+namespace {
+// Clears the store's reference if it is this dialog. The store is not created for it.
+void forget(AboutLayer* dialog) {
+    GameManager* gm = GameManager::instance;
+    if (gm && gm->aboutLayer.node() == dialog) gm->aboutLayer = nullptr;
+}
+}  // namespace
+
+AboutLayer* AboutLayer::create() {
+    auto* about = new AboutLayer();
+    if (!about->init()) {
+        about->release();
+        return nullptr;
+    }
+    return about;
+}
+
+bool AboutLayer::init() {
+    const eng::Size vis = eng::Director::get().visibleSize();
+    reset({0, 0, 0, 100});
+
+    eng::Sprite* info = eng::Sprite::createWithImage("res/img/menu/about_bg.png");
+    info->setPosition(vis.width / 2, vis.height / 2);
+    addChild(info, 0);
+
+    // Each button in its own menu at the origin, above the picture.
+    auto addButton = [this](const char* file, eng::Vec2 at, eng::MenuImageItem::Callback cb) {
+        DialogButton* item = DialogButton::create(file, file, std::move(cb));
+        item->setPosition(at);
+        eng::Menu* menu = eng::Menu::create({item});
+        menu->setPosition(0.f, 0.f);
+        addChild(menu, 1);
+    };
+    addButton("res/img/menu/close.png", {680, 350},
+              [this](eng::MenuImageItem* item) { menuCloseCallBack(item); });
+    addButton("res/img/menu/btn.png", {400, 150}, [this](eng::MenuImageItem* item) { btnCallBack(item); });
+
+    // Claims every touch that begins anywhere: nothing beneath the dialog gets one, while
+    // its own menus, drawn above it, are asked first.
+    auto* guard = eng::TouchListener::create();
+    guard->swallow = true;
+    guard->onBegan = [](const eng::Touch&) { return true; };
+    addTouchListener(guard);
+    return true;
+}
+
+AboutLayer::~AboutLayer() {
+    forget(this);
+}
+
+void AboutLayer::btnCallBack(eng::MenuImageItem*) {
+    JniUtil::enterTesselGameCenter();
+}
+
+void AboutLayer::menuCloseCallBack(eng::MenuImageItem*) {
+    eng::RefPtr<AboutLayer> keep(this);  // removing the dialog would free it here
+    removeFromParent(true);
+    forget(this);
+}

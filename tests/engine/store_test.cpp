@@ -1,0 +1,196 @@
+#include "engine/store.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/stage.h"
+
+using eng::Store;
+using testing_support::LogCapture;
+namespace fs = std::filesystem;
+
+namespace {
+class StoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir = fs::temp_directory_path() /
+              ("fruit-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path file() const { return dir / Store::kFileName; }
+    void write(const fs::path& p, const std::string& text) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir;
+};
+}  // namespace
+
+TEST_F(StoreTest, MissingFileGivesFallbacksAndWritesNothing) {
+    LogCapture log;
+    Store s(dir.string());
+    EXPECT_TRUE(s.boolValue("isHaveMusic", true));
+    EXPECT_EQ(s.intValue("shalouNum", 1), 1);
+    EXPECT_FALSE(s.has("shalouNum"));
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_TRUE(s.writable());
+    EXPECT_TRUE(log.contains("no saved settings"));
+}
+
+TEST_F(StoreTest, EverySetIsOnDiskAtOnceWithTheTypeItWasSetWith) {
+    Store s(dir.string());
+    EXPECT_TRUE(s.setBool("isHaveMusic", false));
+    EXPECT_TRUE(s.setInt("shalouNum", -3));
+    EXPECT_TRUE(s.setInt("Star_1_1", 3));
+    EXPECT_TRUE(s.setInt("big", 2147483647));
+    EXPECT_TRUE(s.setInt("small", -2147483647 - 1));
+    // Keys are texts of any kind; JSON escaping must bring them back unchanged.
+    const std::string odd = "quote\" back\\slash\nnew line \xe4\xb8\xad";
+    EXPECT_TRUE(s.setInt(odd, 7));
+    EXPECT_FALSE(fs::exists(file().string() + ".tmp"));
+
+    Store again(dir.string());
+    EXPECT_FALSE(again.boolValue("isHaveMusic", true));
+    EXPECT_EQ(again.intValue("shalouNum", 0), -3);
+    EXPECT_EQ(again.intValue("big", 0), 2147483647);
+    EXPECT_EQ(again.intValue("small", 0), -2147483647 - 1);
+    EXPECT_EQ(again.intValue(odd, 0), 7);
+    // Types cross over: a boolean reads as 1 / 0, an integer as true when non-zero.
+    EXPECT_EQ(again.intValue("isHaveMusic", 5), 0);
+    EXPECT_TRUE(again.boolValue("Star_1_1", false));
+    EXPECT_FALSE(again.boolValue("nothing", false));
+    // Setting a key replaces its value and its type.
+    again.setInt("isHaveMusic", 4);
+    EXPECT_EQ(Store(dir.string()).dump().find("isHaveMusic=4") != std::string::npos, true);
+}
+
+TEST_F(StoreTest, DumpIsSortedKeyValueLines) {
+    Store s(dir.string());
+    s.setInt("b", 2);
+    s.setBool("a", true);
+    s.setBool("c", false);
+    EXPECT_EQ(s.dump(), "a=true\nb=2\nc=false\n");
+}
+
+TEST_F(StoreTest, DamagedFilesAreKeptAsideAndDefaultsUsed) {
+    const std::string cases[] = {
+        "",                                                             // empty (a crash of an old writer)
+        "{\"format\":\"fruit-store\",\"version\":1,\"values\":{\"a\"",  // torn
+        "[1,2,3]",                                                      // not an object
+        "{\"values\":{\"shalouNum\":9}}",                               // not ours
+        "{\"format\":\"fruit-store\",\"version\":2,\"values\":{}}",     // a later version
+        "{\"format\":\"fruit-store\",\"version\":1,\"values\":[]}",
+        std::string("\x00\x01\x02garbage", 10),
+    };
+    int n = 0;
+    for (const std::string& original : cases) {
+        SCOPED_TRACE(n);
+        write(file(), original);
+        LogCapture log;
+        Store s(dir.string());
+        ++n;
+        const fs::path aside = file().string() + ".damaged-" + std::to_string(n);
+        EXPECT_EQ(s.intValue("shalouNum", 1), 1);
+        EXPECT_TRUE(log.contains("damaged settings"));
+        ASSERT_TRUE(fs::exists(aside));
+        EXPECT_EQ(read(aside), original) << "the damaged file is kept as it was";
+        EXPECT_FALSE(fs::exists(file()));
+        // The next write makes a sound file again and leaves the damaged copies alone.
+        EXPECT_TRUE(s.setInt("shalouNum", 4));
+        EXPECT_EQ(Store(dir.string()).intValue("shalouNum", 0), 4);
+        EXPECT_EQ(read(aside), original);
+    }
+}
+
+TEST_F(StoreTest, EntriesOfAnotherTypeAreSkippedAndTheRestKept) {
+    const std::string original =
+        "{\"format\":\"fruit-store\",\"version\":1,\"values\":{\"shalouNum\":3,\"name\":\"x\",\"f\":1.5,"
+        "\"huge\":99999999999,\"isHaveMusic\":false,\"nul\":null}}";
+    write(file(), original);
+    LogCapture log;
+    Store s(dir.string());
+    EXPECT_EQ(s.intValue("shalouNum", 1), 3);
+    EXPECT_FALSE(s.boolValue("isHaveMusic", true));
+    for (const char* bad : {"name", "f", "huge", "nul"}) EXPECT_FALSE(s.has(bad)) << bad;
+    EXPECT_TRUE(log.contains("unreadable entries"));
+    EXPECT_EQ(read(file().string() + ".damaged-1"), original);
+    s.setInt("xgsyNum", 2);
+    EXPECT_EQ(Store(dir.string()).dump(), "isHaveMusic=false\nshalouNum=3\nxgsyNum=2\n");
+}
+
+TEST_F(StoreTest, AnUnfinishedWriteIsDroppedForTheLiveFile) {
+    {
+        Store s(dir.string());
+        s.setInt("shalouNum", 2);
+    }
+    write(file().string() + ".tmp",
+          "{\"format\":\"fruit-store\",\"version\":1,\"values\":{\"shalouNum\":9}}");
+    LogCapture log;
+    Store s(dir.string());
+    EXPECT_EQ(s.intValue("shalouNum", 0), 2);
+    EXPECT_FALSE(fs::exists(file().string() + ".tmp"));
+    EXPECT_TRUE(log.contains("unfinished write"));
+}
+
+TEST_F(StoreTest, AFolderThatCannotBeWrittenKeepsValuesInMemory) {
+    // The data folder's path runs through a regular file, so it can never be created.
+    write(dir / "blocker", "x");
+    LogCapture log;
+    Store s((dir / "blocker" / "data").string());
+    EXPECT_FALSE(s.setInt("shalouNum", 5));
+    EXPECT_EQ(s.intValue("shalouNum", 1), 5);
+    EXPECT_TRUE(log.contains("cannot"));
+    EXPECT_EQ(read(dir / "blocker"), "x");
+}
+
+TEST_F(StoreTest, SetDirectoryReopensOverAnotherFolder) {
+    Store s(dir.string());
+    s.setInt("a", 1);
+    s.setDirectory((dir / "other").string());
+    EXPECT_FALSE(s.has("a"));
+    s.setDirectory(dir.string());
+    EXPECT_EQ(s.intValue("a", 0), 1);
+}
+
+TEST(StoreDirectory, FollowsTheDataHomeRules) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/data", "/home/p", "/data/fruitgame"},
+        {"relative/dir", "/home/p", "/home/p/.local/share/fruitgame"},
+        {"", "/home/p", "/home/p/.local/share/fruitgame"},
+        {nullptr, "/home/p", "/home/p/.local/share/fruitgame"},
+        {nullptr, nullptr, ""},
+        {nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Store::directoryFor(c.xdg, c.home), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+
+TEST(StoreDirectory, NoFolderMeansMemoryOnly) {
+    LogCapture log;
+    Store s("");
+    EXPECT_FALSE(s.writable());
+    EXPECT_FALSE(s.setInt("a", 3));
+    EXPECT_EQ(s.intValue("a", 0), 3);
+}

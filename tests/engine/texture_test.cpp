@@ -1,0 +1,113 @@
+#include "engine/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/renderer.h"
+#include "engine/sprite_frames.h"
+#include "media_stage.h"
+
+using namespace eng;
+using testing_support::LogCapture;
+using testing_support::MediaStage;
+
+TEST(TextureCache, LoadsPngAndJpegOnceByResolvedFile) {
+    MediaStage stage;
+    Texture* png = TextureCache::get().load("sheet.png");
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->width(), 64);
+    EXPECT_EQ(png->height(), 16);
+    Texture* jpg = TextureCache::get().load("photo.jpg");
+    ASSERT_NE(jpg, nullptr);
+    EXPECT_EQ(jpg->size(), Size(16, 16));
+    // Two names that find the same file (through a search folder and through the root) share it.
+    FileSystem::get().setSearchPaths({"pics"});
+    Texture* viaFolder = TextureCache::get().load("dot2.png");
+    ASSERT_NE(viaFolder, nullptr);
+    EXPECT_EQ(TextureCache::get().load("pics/dot2.png"), viaFolder);
+    EXPECT_EQ(TextureCache::get().load("sheet.png"), png);
+    EXPECT_EQ(TextureCache::get().size(), 3u);
+    EXPECT_EQ(TextureCache::get().find("photo.jpg"), jpg);
+}
+
+TEST(TextureCache, MissingOrUndecodableImageIsLoggedAndGivesNoTexture) {
+    MediaStage stage;
+    LogCapture log;
+    EXPECT_EQ(TextureCache::get().load("nowhere.png"), nullptr);
+    EXPECT_TRUE(log.contains("image not found: nowhere.png"));
+    EXPECT_EQ(TextureCache::get().load("broken.png"), nullptr);
+    EXPECT_TRUE(log.contains("cannot decode"));
+    EXPECT_EQ(TextureCache::get().size(), 0u);
+}
+
+TEST(TextureCache, AsyncLoadsCompleteOnTheLoopThreadInRequestOrder) {
+    MediaStage stage;
+    LogCapture log;
+    std::vector<std::string> order;
+    std::vector<Texture*> got;
+    auto track = [&](const char* what) {
+        return [&, what](Texture* t) {
+            order.push_back(what);
+            got.push_back(t);
+        };
+    };
+    TextureCache::get().loadAsync("sheet.png", track("sheet"));
+    TextureCache::get().loadAsync("missing.png", track("missing"));
+    TextureCache::get().loadAsync("broken.png", track("broken"));
+    TextureCache::get().loadAsync("photo.jpg", track("photo"));
+    TextureCache::get().loadAsync("sheet.png", track("sheet again"));
+    EXPECT_EQ(TextureCache::get().pending(), 5u);
+    // Nothing completes off the loop thread: the worker only decodes.
+    TextureCache::get().waitForDecodes();
+    EXPECT_TRUE(order.empty());
+
+    stage.step();  // the director runs finished completions at the start of its step
+    ASSERT_EQ(order, (std::vector<std::string>{"sheet", "missing", "broken", "photo", "sheet again"}));
+    ASSERT_NE(got[0], nullptr);
+    EXPECT_EQ(got[0]->width(), 64);
+    EXPECT_EQ(got[1], nullptr);
+    EXPECT_EQ(got[2], nullptr);
+    ASSERT_NE(got[3], nullptr);
+    EXPECT_EQ(got[4], got[0]);
+    EXPECT_TRUE(log.contains("image not found: missing.png"));
+    EXPECT_TRUE(log.contains("cannot decode"));
+    EXPECT_EQ(TextureCache::get().pending(), 0u);
+    EXPECT_EQ(TextureCache::get().find("sheet.png"), got[0]);
+}
+
+TEST(TextureCache, CachedFileStillCompletesAtTheNextStep) {
+    MediaStage stage;
+    Texture* t = TextureCache::get().load("dot.png");
+    Texture* seen = nullptr;
+    int calls = 0;
+    TextureCache::get().loadAsync("dot.png", [&](Texture* x) {
+        seen = x;
+        ++calls;
+    });
+    EXPECT_EQ(calls, 0);
+    stage.step();
+    stage.step();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, t);
+}
+
+TEST(Texture, ReleasingTheRendererEmptiesTexturesAndTheCacheForgetsThem) {
+    MediaStage stage;
+    RefPtr<Texture> kept = TextureCache::get().load("dot.png");
+    ASSERT_TRUE(kept && kept->sdl());
+    ASSERT_EQ(SpriteFrameCache::get().addFramesFromFile("sheet.plist"), 4);
+    SDL_Renderer* sdl = Director::get().renderer()->sdl();
+    Texture::releaseRenderer(sdl);
+    EXPECT_EQ(kept->sdl(), nullptr);
+    EXPECT_EQ(kept->width(), 8);  // keeps its size, draws nothing
+    EXPECT_EQ(TextureCache::get().size(), 0u);
+    // Frames of the gone renderer would draw nothing for ever: the sheet must be loaded anew.
+    EXPECT_EQ(SpriteFrameCache::get().size(), 0u);
+    // A fresh load makes a new, working texture.
+    Texture* again = TextureCache::get().load("dot.png");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, kept.get());
+    EXPECT_NE(again->sdl(), nullptr);
+}

@@ -1,0 +1,484 @@
+// The free-gift dialog on the real pictures, against a stand-in host whose random number,
+// free-gift count and reports each test chooses. Time passes only through steps.
+#include "ui/FreeGift.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/input.h"
+#include "engine/menu.h"
+#include "engine/sprite.h"
+#include "engine/store.h"
+#include "engine/text_label.h"
+#include "host/HostCallbacks.h"
+#include "state/GameManager.h"
+#include "support_game/fake_host.h"
+#include "support_game/game_stage.h"
+
+using testing_support::FakeHost;
+using testing_support::GameStage;
+using testing_support::LogCapture;
+
+namespace {
+
+constexpr float kStep = 1.f / 60.f;
+
+// The screen the dialog is opened on, with a button and a listener of its own so a test can
+// see whether any touch got past the dialog.
+struct Screen {
+    explicit Screen(GameStage& stage) : stage(stage) {
+        layer = eng::Layer::create();
+        // A plain grey screen, so the dimming shows in the pixels.
+        layer->addChild(eng::ColorLayer::create({200, 200, 200, 255}), -1);
+        auto* listener = eng::TouchListener::create();
+        listener->onBegan = [this](const eng::Touch&) {
+            ++touchesBelow;
+            return true;
+        };
+        layer->addTouchListener(listener);
+        auto* item = eng::MenuImageItem::create("freeGift/close.png", "freeGift/close.png",
+                                                [this](eng::MenuImageItem*) { ++pressesBelow; });
+        // Where the dialogs have no button of their own.
+        item->setPosition(100, 400);
+        layer->addChild(eng::Menu::create({item}));
+        stage.scene->addChild(layer);
+    }
+    FreeGift* open(int kind, int z = 9) {
+        FreeGift* gift = FreeGift::create();
+        gift->createUi(kind);
+        layer->addChild(gift, z);
+        return gift;
+    }
+    bool holds(const eng::Node* n) const {
+        for (eng::Node* c : layer->children()) {
+            if (c == n) return true;
+        }
+        return false;
+    }
+    GameStage& stage;
+    eng::Layer* layer = nullptr;  // owned by the stage's scene
+    int touchesBelow = 0;
+    int pressesBelow = 0;
+};
+
+// The dialog's own buttons in the order they were added (each sits in its own menu).
+std::vector<eng::MenuImageItem*> buttonsOf(const eng::Node* dialog) {
+    std::vector<eng::MenuImageItem*> out;
+    for (eng::Node* c : dialog->children()) {
+        if (!dynamic_cast<eng::Menu*>(c)) continue;
+        for (eng::Node* i : c->children()) {
+            if (auto* item = dynamic_cast<eng::MenuImageItem*>(i)) out.push_back(item);
+        }
+    }
+    return out;
+}
+
+FreeGift* grantedIn(const eng::Node* offer) {
+    for (eng::Node* c : offer->children()) {
+        if (auto* g = dynamic_cast<FreeGift*>(c)) return g;
+    }
+    return nullptr;
+}
+
+std::string imageOf(const eng::Node* n) {
+    auto* s = dynamic_cast<const eng::Sprite*>(n);
+    return s && s->texture() ? std::filesystem::path(s->texture()->path()).filename().string() : "";
+}
+
+// The first sprite child showing that picture (the pictures are under "freeGift/").
+const eng::Sprite* spriteShowing(const eng::Node* dialog, const std::string& file) {
+    for (eng::Node* c : dialog->children()) {
+        auto* s = dynamic_cast<const eng::Sprite*>(c);
+        if (s && s->texture() && s->texture()->path().ends_with("freeGift/" + file)) return s;
+    }
+    return nullptr;
+}
+
+int stored(const char* key) {
+    return eng::Store::get().intValue(key, -1);
+}
+
+void advance(GameStage& stage, float seconds) {
+    stage.driver->advance(seconds, kStep);
+}
+
+// The drawn colour at a design point (the stage is 800 x 480 pixels, 1:1).
+eng::Color4 pixelAt(GameStage& stage, eng::Vec2 at) {
+    SDL_Surface* s = stage.driver->renderFrame();
+    Uint32 v = static_cast<const Uint32*>(s->pixels)[(s->h - 1 - int(at.y)) * (s->pitch / 4) + int(at.x)];
+    eng::Color4 c;
+    SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
+}
+
+// The grey screen under black at opacity 100 of 255: 200 * 155 / 255.
+void expectDimmedAt(GameStage& stage, eng::Vec2 at) {
+    eng::Color4 c = pixelAt(stage, at);
+    for (int channel : {int(c.r), int(c.g), int(c.b)}) EXPECT_NEAR(channel, 122, 3);
+}
+
+}  // namespace
+
+TEST(FreeGift, KindZeroShowsTheHostsPrizeAndCount) {
+    struct Case {
+        bool hostHasRandom;
+        int random;
+        const char* prize;  // "" for no prize picture
+    } cases[] = {
+        {false, 0, "1.png"},  // no random method: the hourglass
+        {true, 0, "1.png"},  {true, 1, "2.png"}, {true, 5, ""}, {true, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "random " << c.random << (c.hostHasRandom ? "" : " (no method)"));
+        GameStage stage;
+        FakeHost host;
+        if (c.hostHasRandom) host.method("getAndroidRandom", "(I)I", c.random);
+        host.method("getAdFreeTimeLimit", "()I", 7);
+        Screen screen(stage);
+        FreeGift::jlwp = true;  // a stale report from before
+        LogCapture log;
+        FreeGift* gift = screen.open(0);
+        stage.step();
+
+        EXPECT_EQ(FreeGift::buttonState, c.random);
+        EXPECT_FALSE(FreeGift::jlwp);
+        EXPECT_EQ(gift->kind, 0);
+        EXPECT_TRUE(log.contains("buttonState" + std::to_string(c.random)));
+        if (c.hostHasRandom) {
+            EXPECT_EQ(host.argsOf("getAndroidRandom"), (std::vector<std::vector<long long>>{{2}}));
+        }
+        expectDimmedAt(stage, {20, 20});
+        EXPECT_EQ(gift->size(), eng::Director::get().visibleSize());
+
+        const eng::Sprite* bg = spriteShowing(gift, "bg.png");
+        ASSERT_NE(bg, nullptr);
+        EXPECT_EQ(bg->position(), eng::Vec2(400, 240));
+        const eng::Sprite* clock = spriteShowing(gift, "taketime.png");
+        ASSERT_NE(clock, nullptr);
+        EXPECT_EQ(clock->position(), eng::Vec2(545, 115));
+        EXPECT_EQ(clock->zOrder(), 2);
+
+        auto* count = dynamic_cast<eng::TextLabel*>(gift->childByTag(FreeGift::kCountLabelTag));
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->text(), "7");
+        EXPECT_EQ(count->fontFamily(), "Consolas");
+        EXPECT_FLOAT_EQ(count->fontSize(), 22.f);
+        EXPECT_EQ(count->textColor(), eng::Color3::yellow());
+        EXPECT_EQ(count->position(), eng::Vec2(573, 115));
+        EXPECT_EQ(count->zOrder(), 2);
+
+        auto buttons = buttonsOf(gift);
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_EQ(buttons[0]->position(), eng::Vec2(580, 320));
+        EXPECT_EQ(buttons[1], gift->freeButton);
+        EXPECT_EQ(gift->freeButton->position(), eng::Vec2(400, 480.f * 9 / 30));
+        EXPECT_GT(gift->freeButton->size().width, 0.f);  // the real picture was found
+        for (auto* b : buttons) EXPECT_EQ(b->parent()->zOrder(), 1);
+
+        eng::Node* prize = gift->childByTag(FreeGift::kPrizeTag);
+        if (*c.prize) {
+            ASSERT_NE(prize, nullptr);
+            EXPECT_EQ(imageOf(prize), c.prize);
+            EXPECT_EQ(prize->position(), eng::Vec2(400, 240));
+        } else {
+            EXPECT_EQ(prize, nullptr);
+        }
+    }
+}
+
+TEST(FreeGift, KindZeroGrantsOnceASecondAfterTheReportAndThenConfirms) {
+    GameStage stage;
+    FakeHost host;
+    host.declareAll();
+    host.set("getAndroidRandom", 1);
+    int left = 5;  // a host that counts its free gifts down as it grants them
+    host.method("getAdFreeTimeLimit", "()I", [&left](const std::vector<long long>&) { return left; });
+    Screen screen(stage);
+    FreeGift* gift = screen.open(0);
+    stage.step();
+    LogCapture log;
+
+    // The free button asks the host for the advert; the dialog stays.
+    stage.tapNode(gift->freeButton);
+    EXPECT_EQ(host.count("freeGift"), 1);
+    EXPECT_EQ(host.count("freeGiftKind"), 0);
+    EXPECT_TRUE(log.contains("freegift"));
+    ASSERT_TRUE(screen.holds(gift));
+
+    // The host reports the advert twice; the second report comes while the grant is pending.
+    left = 4;
+    host::onFreeGift(0);
+    advance(stage, 0.1f);
+    EXPECT_FALSE(FreeGift::jlwp);
+    host::onFreeGift(0);
+    advance(stage, 0.8f);
+    EXPECT_EQ(FreeGift::buttonState, 1);
+    EXPECT_EQ(stored("xgsyNum"), -1);  // nothing written yet
+    advance(stage, 0.2f);
+
+    EXPECT_EQ(FreeGift::buttonState, 3);
+    EXPECT_EQ(GameManager::getInstance()->getXgsyNum(), 2);
+    EXPECT_EQ(stored("xgsyNum"), 2);
+    EXPECT_EQ(stored("shalouNum"), 1);
+    EXPECT_EQ(imageOf(gift->childByTag(FreeGift::kPrizeTag)), "4.png");
+    EXPECT_FALSE(gift->freeButton->visible());
+    EXPECT_EQ(dynamic_cast<eng::TextLabel*>(gift->childByTag(FreeGift::kCountLabelTag))->text(), "4");
+    EXPECT_TRUE(log.contains("222"));
+
+    // While hidden the free button cannot be pressed: the tap reaches nothing at all.
+    stage.tapNode(gift->freeButton);
+    EXPECT_TRUE(screen.holds(gift));
+    EXPECT_EQ(screen.touchesBelow, 0);
+
+    advance(stage, 1.0f);
+    EXPECT_TRUE(gift->freeButton->visible());
+    advance(stage, 3.0f);
+    EXPECT_EQ(GameManager::getInstance()->getXgsyNum(), 2);  // the second report granted nothing
+
+    // Now a confirm button: it closes the dialog and asks the host for nothing.
+    eng::Vec2 at = GameStage::centre(gift->freeButton);
+    stage.tap(at);
+    EXPECT_FALSE(screen.holds(gift));
+    EXPECT_EQ(host.count("freeGift"), 1);
+}
+
+TEST(FreeGift, KindZeroHourglassGrantLogsAfterTheLabel) {
+    GameStage stage;
+    FakeHost host;
+    host.declareAll();
+    Screen screen(stage);
+    FreeGift* gift = screen.open(0);
+    LogCapture log;
+    host::onFreeGift(0);
+    advance(stage, 1.2f);
+    EXPECT_EQ(FreeGift::buttonState, 2);
+    EXPECT_EQ(stored("shalouNum"), 2);
+    EXPECT_EQ(stored("xgsyNum"), 1);
+    EXPECT_EQ(imageOf(gift->childByTag(FreeGift::kPrizeTag)), "3.png");
+    EXPECT_TRUE(log.contains("111"));
+    EXPECT_EQ(host.count("getAdFreeTimeLimit"), 2);  // asked again for the label
+}
+
+TEST(FreeGift, AReportAfterClosingGrantsNothing) {
+    for (bool reportBeforeClosing : {false, true}) {
+        SCOPED_TRACE(reportBeforeClosing ? "report pending while closing" : "report after closing");
+        GameStage stage;
+        FakeHost host;
+        host.declareAll();
+        Screen screen(stage);
+        FreeGift* gift = screen.open(0);
+        stage.step();
+        if (reportBeforeClosing) {
+            host::onFreeGift(0);
+            advance(stage, 0.2f);  // the poll has scheduled the grant
+        }
+        stage.tapNode(buttonsOf(gift)[0]);  // close
+        EXPECT_FALSE(screen.holds(gift));
+        host::onFreeGift(0);
+        advance(stage, 2.f);
+        EXPECT_EQ(stored("shalouNum"), -1);
+
+        // The next dialog clears the stale report when it is filled.
+        FreeGift* next = screen.open(0);
+        EXPECT_FALSE(FreeGift::jlwp);
+        advance(stage, 2.f);
+        EXPECT_EQ(stored("shalouNum"), -1);
+        EXPECT_EQ(FreeGift::buttonState, 0);
+        EXPECT_TRUE(next->freeButton->visible());
+    }
+}
+
+TEST(FreeGift, ExitOfferAsksForItsKindAndLeavesThroughTheHost) {
+    GameStage stage;
+    FakeHost host;
+    host.declareAll();
+    Screen screen(stage);
+    FreeGift* offer = screen.open(1);
+    stage.step();
+    expectDimmedAt(stage, {20, 20});
+    EXPECT_EQ(FreeGift::buttonState, 4);
+    EXPECT_EQ(host.count("getAndroidRandom"), 0);
+    const eng::Sprite* bg = spriteShowing(offer, "tdxx.png");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->position(), eng::Vec2(400, 240));
+    auto buttons = buttonsOf(offer);
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[0]->position(), eng::Vec2(580, 340));  // close
+    EXPECT_EQ(buttons[1]->position(), eng::Vec2(290, 110));  // gift
+    EXPECT_EQ(buttons[2]->position(), eng::Vec2(510, 110));  // exit
+
+    stage.tapNode(buttons[1]);
+    EXPECT_EQ(host.argsOf("freeGiftKind"), (std::vector<std::vector<long long>>{{1}}));
+    EXPECT_EQ(host.count("freeGift"), 0);
+    stage.tapNode(buttons[2]);
+    EXPECT_EQ(host.count("exitGame"), 1);
+    EXPECT_TRUE(screen.holds(offer));
+
+    // The close button closes it alone, leaving the screen as it was.
+    stage.tapNode(buttons[0]);
+    EXPECT_FALSE(screen.holds(offer));
+    EXPECT_EQ(stage.scene->children().size(), 1u);
+}
+
+TEST(FreeGift, ExitOfferOpensTheGrantedDialogAndClosingItClosesBoth) {
+    struct Case {
+        int random;
+        int state;
+        const char* prize;
+        int shalou, xgsy;
+        int button;  // 0 close, 1 confirm
+    } cases[] = {
+        {0, 5, "3.png", 2, 1, 0},
+        {-1, 5, "3.png", 2, 1, 1},
+        {1, 6, "4.png", 1, 2, 1},
+        {1, 6, "4.png", 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "random " << c.random << " button " << c.button);
+        GameStage stage;
+        FakeHost host;
+        host.declareAll();
+        host.set("getAndroidRandom", c.random);
+        Screen screen(stage);
+        FreeGift* offer = screen.open(1);
+        stage.tapNode(buttonsOf(offer)[1]);
+        host::onFreeGift(0);
+        advance(stage, 0.9f);
+        EXPECT_EQ(grantedIn(offer), nullptr);
+        advance(stage, 0.2f);
+
+        FreeGift* granted = grantedIn(offer);
+        ASSERT_NE(granted, nullptr);
+        EXPECT_EQ(granted->kind, 2);
+        EXPECT_EQ(granted->zOrder(), FreeGift::kGrantedZOrder);
+        EXPECT_EQ(FreeGift::buttonState, c.state);
+        // Granted as the dialog was filled.
+        EXPECT_EQ(GameManager::getInstance()->getShalouNum(), c.shalou);
+        EXPECT_EQ(GameManager::getInstance()->getXgsyNum(), c.xgsy);
+        EXPECT_EQ(stored(c.state == 5 ? "shalouNum" : "xgsyNum"), c.state == 5 ? c.shalou : c.xgsy);
+        eng::Node* prize = granted->childByTag(FreeGift::kPrizeTag);
+        EXPECT_EQ(imageOf(prize), c.prize);
+        auto buttons = buttonsOf(granted);
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_EQ(buttons[0]->position(), eng::Vec2(580, 320));
+        EXPECT_EQ(buttons[1]->position(), eng::Vec2(400, 144));
+        EXPECT_EQ(buttons[1]->tag(), FreeGift::kConfirmTag);
+
+        // A late second report changes nothing.
+        host::onFreeGift(0);
+        advance(stage, 1.5f);
+        EXPECT_EQ(GameManager::getInstance()->getShalouNum() + GameManager::getInstance()->getXgsyNum(), 3);
+
+        stage.tapNode(buttons[c.button]);
+        EXPECT_FALSE(screen.holds(offer));
+        EXPECT_EQ(stage.scene->children().size(), 1u);  // the screen itself stays
+        EXPECT_EQ(host.count("freeGift"), 0);
+        advance(stage, 2.f);
+        EXPECT_EQ(GameManager::getInstance()->getShalouNum() + GameManager::getInstance()->getXgsyNum(), 3);
+    }
+}
+
+// A host that draws outside 0 and 1 must not make a dialog take the screen it was opened on
+// with it when it closes, nor grant anything the tables do not give.
+TEST(FreeGift, OddHostNumbersCloseOnlyTheDialog) {
+    struct Case {
+        int kind;
+        int random;
+        int state;
+        int button;  // 0 close, 1 free / confirm
+        bool grantsHourglass;
+    } cases[] = {
+        {0, 5, 5, 1, false},
+        {0, 6, 6, 0, false},
+        {0, 6, 6, 1, false},
+        {0, 2, 2, 1, false},
+        {0, 3, 3, 1, false},
+        {0, -1, -1, 1, false},
+        {2, 2, 7, 1, false},
+        {2, 5, 10, 0, false},
+        {2, std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 1, false},
+        {0, std::numeric_limits<int>::min(), std::numeric_limits<int>::min(), 1, false},
+        // A granted dialog opened on a screen rather than in an exit offer.
+        {2, 0, 5, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << " random " << c.random << " button " << c.button);
+        GameStage stage;
+        FakeHost host;
+        host.declareAll();
+        host.set("getAndroidRandom", c.random);
+        Screen screen(stage);
+        FreeGift* gift = screen.open(c.kind);
+        EXPECT_EQ(FreeGift::buttonState, c.state);
+        EXPECT_EQ(gift->childByTag(FreeGift::kPrizeTag) != nullptr, c.grantsHourglass);
+        host::onFreeGift(0);
+        advance(stage, 1.5f);
+        EXPECT_EQ(grantedIn(gift), nullptr);
+
+        stage.tapNode(buttonsOf(gift)[c.button]);
+        EXPECT_FALSE(screen.holds(gift));
+        ASSERT_EQ(stage.scene->children().size(), 1u);
+        EXPECT_EQ(stage.scene->children()[0], screen.layer);
+        EXPECT_EQ(host.count("freeGift"), 0);
+        EXPECT_EQ(stored("shalouNum"), c.grantsHourglass ? 2 : -1);
+        EXPECT_EQ(stored("xgsyNum"), c.grantsHourglass ? 1 : -1);
+    }
+}
+
+TEST(FreeGift, TouchesOutsideItsButtonsReachNothingBeneath) {
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        GameStage stage;
+        FakeHost host;
+        host.declareAll();
+        Screen screen(stage);
+        // Without the dialog the screen's button and listener get their taps.
+        stage.tap({100, 400});
+        stage.tap({20, 20});
+        ASSERT_EQ(screen.pressesBelow, 1);
+        ASSERT_EQ(screen.touchesBelow, 1);
+
+        FreeGift* gift = screen.open(kind);
+        for (eng::Vec2 at :
+             {eng::Vec2(100, 400), eng::Vec2(20, 20), eng::Vec2(400, 240), eng::Vec2(790, 10)}) {
+            stage.tap(at);
+            stage.driver->touchDown(at);
+            stage.driver->touchMove({at.x + 30, at.y});
+            stage.driver->touchUp({at.x + 30, at.y});
+        }
+        EXPECT_EQ(screen.pressesBelow, 1);
+        EXPECT_EQ(screen.touchesBelow, 1);
+        EXPECT_TRUE(screen.holds(gift));
+    }
+}
+
+// A gift offer whose host drew 4 follows the table for 4: it waits like the exit offer, and
+// the granted dialog it opens takes it along when it closes.
+TEST(FreeGift, GiftOfferDrawnFourFollowsTheExitOffersRow) {
+    GameStage stage;
+    FakeHost host;
+    host.declareAll();
+    host.set("getAndroidRandom", 4);
+    Screen screen(stage);
+    FreeGift* gift = screen.open(0, 100);
+    EXPECT_EQ(gift->childByTag(FreeGift::kPrizeTag), nullptr);
+    stage.tapNode(gift->freeButton);
+    EXPECT_EQ(host.count("freeGift"), 1);
+    host.set("getAndroidRandom", 1);
+    host::onFreeGift(0);
+    advance(stage, 1.2f);
+    FreeGift* granted = grantedIn(gift);
+    ASSERT_NE(granted, nullptr);
+    EXPECT_EQ(FreeGift::buttonState, 6);
+    EXPECT_EQ(stored("xgsyNum"), 2);
+    stage.tapNode(buttonsOf(granted)[0]);
+    EXPECT_FALSE(screen.holds(gift));
+    EXPECT_EQ(stage.scene->children().size(), 1u);
+}
