@@ -1,4 +1,4 @@
-# Sound synthesiser: a text recipe -> WAV (docs/content-audio.md). content/audio runs it for
+# Sound synthesiser: a text recipe -> WAV (docs/content.md, "Sounds"). content/audio runs it for
 # every sound of the game, so it is optimised even in Debug builds.
 add_library(fruit_synth STATIC synth.cpp)
 target_include_directories(fruit_synth PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,7 +1,7 @@
 #pragma once
 // A small deterministic synthesiser for the game's sounds: reads a text recipe (instruments,
 // timed hits for effects, a step sequencer with chords for music loops) and renders it to
-// 16-bit PCM. The recipe format is described in docs/content-audio.md.
+// 16-bit PCM. The recipe format is described in docs/content.md, "Sounds".
 #include <cstdint>
 #include <string>
 #include <vector>
