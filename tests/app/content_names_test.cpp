@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/GameApplication.h"
+#include "support_game/game_files.h"
 #include "engine/files.h"
 
 namespace {
@@ -32,15 +33,8 @@ const char* const kSheets[3] = {"effect", "keepcutTips", "fruits"};
 
 class ContentNames : public ::testing::Test {
   protected:
-    // The search folders as the launch installs them: the eight folders, the asset root,
-    // then "res".
     void SetUp() override {
-        eng::FileSystem& files = eng::FileSystem::get();
-        files.reset();
-        files.setAssetRoot(FRUIT_ASSET_ROOT);
-        files.setSearchPaths(
-            std::vector<std::string>(std::begin(app::kSearchFolders), std::end(app::kSearchFolders)));
-        files.addSearchPath("res");
+        testing_support::useGameFiles();
     }
     void TearDown() override { eng::FileSystem::get().reset(); }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/GameApplication.h"
+#include "support_game/game_files.h"
 #include "engine/files.h"
 #include "engine/particles.h"
 
@@ -38,12 +39,7 @@ const char* const kFruitStems[14] = {"Fruit_Qpg", "Fruit_Hgl", "Fruit_Hm", "Frui
 class ArtAssets : public ::testing::Test {
   protected:
     void SetUp() override {
-        eng::FileSystem& files = eng::FileSystem::get();
-        files.reset();
-        files.setAssetRoot(FRUIT_ASSET_ROOT);
-        files.setSearchPaths(
-            std::vector<std::string>(std::begin(app::kSearchFolders), std::end(app::kSearchFolders)));
-        files.addSearchPath("res");
+        testing_support::useGameFiles();
     }
     void TearDown() override { eng::FileSystem::get().reset(); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/GameApplication.h"
+#include "support_game/game_files.h"
 #include "engine/atlas_label.h"
 #include "engine/button.h"
 #include "engine/files.h"
@@ -97,12 +98,7 @@ Node* directChild(Node* parent, const std::string& name) {
 class GameLayouts : public ::testing::Test {
   protected:
     void SetUp() override {
-        eng::FileSystem& files = eng::FileSystem::get();
-        files.reset();
-        files.setAssetRoot(FRUIT_ASSET_ROOT);
-        files.setSearchPaths(
-            std::vector<std::string>(std::begin(app::kSearchFolders), std::end(app::kSearchFolders)));
-        files.addSearchPath("res");
+        testing_support::useGameFiles();
     }
     void TearDown() override { eng::FileSystem::get().reset(); }
 
