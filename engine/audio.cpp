@@ -60,6 +60,7 @@ struct Audio::Impl {
     bool tried = false;
     bool opened = false;
     bool silent = false;
+    bool forcedSilent = false;                                  // the driver hint was overridden to the silent driver
     std::map<std::string, Mix_Chunk*> chunks;                   // by resolved path
     std::map<std::pair<std::string, int>, Mix_Chunk*> pitched;  // by path and pitch in 1/100
     Mix_Music* music = nullptr;
@@ -123,6 +124,7 @@ void Audio::open() {
         // The silent driver still lets the mixer decode every file as it would for real.
         // Override: an SDL_AUDIODRIVER naming a missing device would win over a plain hint.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        impl_->forcedSilent = true;
         impl_->opened = openMixer();
         impl_->silent = true;
         if (!impl_->opened) log::debugf("audio", "no mixer at all (%s): sounds are only looked up", SDL_GetError());
@@ -243,6 +245,11 @@ void Audio::shutdown() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     music_.clear();
+    if (impl_->forcedSilent) {
+        // The next open tries the configured device again (one may have appeared).
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        impl_->forcedSilent = false;
+    }
     impl_->opened = false;
     impl_->tried = false;
     impl_->silent = false;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/texture.h"
@@ -95,6 +96,16 @@ void Director::step(float dt) {
     ++frames_;
     totalTime_ += dt;
     scheduler_.step(dt);
+    if (statsVisible_) {
+        statsTime_ += dt;
+        ++statsFrames_;
+        if (statsTime_ >= 1.0) {
+            log::debugf("stats", "%d frames in %.2f s, %d draw calls, %d quads", statsFrames_, statsTime_,
+                        renderer_ ? renderer_->drawCalls() : 0, renderer_ ? renderer_->quadsDrawn() : 0);
+            statsTime_ = 0.0;
+            statsFrames_ = 0;
+        }
+    }
 
     if (fading_) {
         fadeTime_ += dt;
@@ -148,6 +159,8 @@ void Director::reset() {
     design_ = {800, 480};
     frameSize_ = {800, 480};
     statsVisible_ = false;
+    statsTime_ = 0.0;
+    statsFrames_ = 0;
     frames_ = 0;
     totalTime_ = 0.0;
     input_.setEnabled(true);

@@ -55,6 +55,8 @@ public:
     // Window pixels (origin top left) to design units (origin bottom left), exact fit.
     Vec2 pixelsToDesign(Vec2 pixels) const;
 
+    // Frame statistics: while on, one log line (tag "stats") a second of game time with the
+    // frames stepped, the draw calls and the quads of the last frame drawn.
     void setStatsVisible(bool v) { statsVisible_ = v; }
     bool statsVisible() const { return statsVisible_; }
 
@@ -95,6 +97,8 @@ private:
     Size frameSize_{800, 480};
     Size design_{800, 480};
     bool statsVisible_ = false;
+    double statsTime_ = 0.0;
+    int statsFrames_ = 0;
     uint64_t frames_ = 0;
     double totalTime_ = 0.0;
     Scheduler scheduler_;

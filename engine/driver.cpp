@@ -39,7 +39,8 @@ void translate(const SDL_Event& e, SDL_Window* window) {
         case SDL_FINGERUP: {
             Size fs = d.frameSize();
             Vec2 p = d.pixelsToDesign({e.tfinger.x * fs.width, e.tfinger.y * fs.height});
-            int id = int(e.tfinger.fingerId % 100000) + 1;
+            // Finger ids may be any 64-bit value, negative too; id 0 stays the mouse's.
+            int id = int(uint64_t(e.tfinger.fingerId) % 100000u) + 1;
             if (e.type == SDL_FINGERDOWN) in.touchBegan(id, p);
             if (e.type == SDL_FINGERMOTION) in.touchMoved(id, p);
             if (e.type == SDL_FINGERUP) in.touchEnded(id, p);
@@ -60,9 +61,11 @@ void translate(const SDL_Event& e, SDL_Window* window) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                    int w = 0, h = 0;
-                    SDL_GetWindowSize(window, &w, &h);
-                    d.setFrameSize(Size(float(w), float(h)));  // exact fit follows the new size
+                    // The event carries the new size in window coordinates, the space of the
+                    // mouse and finger positions; exact fit follows it.
+                    int w = e.window.data1, h = e.window.data2;
+                    if ((w <= 0 || h <= 0) && window) SDL_GetWindowSize(window, &w, &h);
+                    d.setFrameSize(Size(float(w), float(h)));
                     return;
                 }
                 case SDL_WINDOWEVENT_MINIMIZED:
@@ -113,6 +116,7 @@ WindowDriver::WindowDriver(const std::string& title, int width, int height) {
         return;
     }
     renderer_ = std::make_unique<Renderer>(sdl_);
+    setClock({});
     Director& d = Director::get();
     d.setRenderer(renderer_.get());
     int w = 0, h = 0;
@@ -130,6 +134,18 @@ WindowDriver::~WindowDriver() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
+void WindowDriver::setClock(Clock clock) {
+    realClock_ = !clock.now && !clock.sleep;
+    if (!clock.now) {
+        clock.now = [] { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); };
+    }
+    if (!clock.sleep) {
+        clock.sleep = [](double s) { SDL_Delay(Uint32(s * 1000.0)); };
+    }
+    clock_ = std::move(clock);
+    last_ = -1.0;
+}
+
 bool WindowDriver::frame() {
     Director& d = Director::get();
     SDL_Event e;
@@ -139,20 +155,29 @@ bool WindowDriver::frame() {
     }
     if (quit_ || d.ended()) return false;
     if (!d.loopRunning()) {
-        SDL_WaitEventTimeout(nullptr, 100);  // in the background: wait for the next event
+        // In the background: wait for the next event (a test clock only passes the time).
+        if (realClock_) {
+            SDL_WaitEventTimeout(nullptr, 100);
+        } else {
+            clock_.sleep(0.1);
+        }
         return true;
     }
-    uint64_t now = SDL_GetPerformanceCounter();
-    if (lastCounter_ == 0 || generation_ != d.loopGeneration()) {
+    const double now = clock_.now();
+    if (last_ < 0 || generation_ != d.loopGeneration()) {
         // First frame, or first after a restart: the time spent stopped does not count.
-        lastCounter_ = now;
+        last_ = now;
         generation_ = d.loopGeneration();
     }
-    float dt = float(double(now - lastCounter_) / double(SDL_GetPerformanceFrequency()));
-    lastCounter_ = now;
+    const float dt = float(std::max(0.0, now - last_));
+    last_ = now;
     d.step(std::min(dt, 0.25f));
     d.render(*renderer_);
     SDL_RenderPresent(sdl_);
+    // Waits out what is left of the frame interval; vsync usually leaves nothing. A
+    // millisecond of slack keeps the wait from overshooting into the next vblank.
+    const double left = double(d.frameInterval()) - (clock_.now() - now);
+    if (left > 0.001) clock_.sleep(left);
     return !d.ended();
 }
 

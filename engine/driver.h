@@ -14,8 +14,17 @@ namespace eng {
 class Renderer;
 
 // A real SDL window with vsync, resizable, 800 x 480 by default; real time.
+//
+// Frames are paced to the director's frame interval: vsync paces them where the display
+// allows it, and a frame that ends early waits out the rest of its interval (software
+// renderers and displays faster than the interval). The clock can be replaced, so that
+// tests step the real-time logic exactly.
 class WindowDriver {
 public:
+    struct Clock {
+        std::function<double()> now;        // seconds, monotonic
+        std::function<void(double)> sleep;  // waits about that many seconds
+    };
     WindowDriver(const std::string& title, int width = 800, int height = 480);
     ~WindowDriver();
     bool ok() const { return window_ != nullptr; }
@@ -27,13 +36,16 @@ public:
     SDL_Window* window() const { return window_; }
     Renderer& renderer() { return *renderer_; }
     bool saveScreenshot(const std::string& path);
+    // Replaces the clock (tests); an empty member keeps SDL's.
+    void setClock(Clock clock);
 
 private:
-    void handleEvent(const SDL_Event& e);
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
-    uint64_t lastCounter_ = 0;
+    Clock clock_;
+    bool realClock_ = true;
+    double last_ = -1.0;  // clock time of the previous frame; < 0 before the first
     unsigned generation_ = 0;
     bool quit_ = false;
 };

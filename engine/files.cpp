@@ -126,7 +126,13 @@ std::string FileSystem::find(std::string_view name, bool logMissing) const {
         std::string path = join(root, folder, name);
         if (isRegularFile(path)) return path;
     }
-    if (logMissing) log::debug(kTag, "'" + printable(name) + "' is in none of the search folders");
+    if (logMissing) {
+        // Built in steps: GCC 12 misreads "'" + std::string&& as an overlapping copy (-Wrestrict).
+        std::string line = "'";
+        line += printable(name);
+        line += "' is in none of the search folders";
+        log::debug(kTag, line);
+    }
     return {};
 }
 

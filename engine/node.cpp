@@ -12,6 +12,10 @@ namespace eng {
 namespace {
 uint64_t nextArrival = 0;
 constexpr float kDegToRad = 3.14159265358979323846f / 180.f;
+
+bool isIdentity(const Affine& m) {
+    return m.a == 1.f && m.b == 0.f && m.c == 0.f && m.d == 1.f && m.tx == 0.f && m.ty == 0.f;
+}
 }  // namespace
 
 Node* Node::create() { return new Node(); }
@@ -33,80 +37,102 @@ Node::~Node() {
 
 // ---------------------------------------------------------------- geometry
 
-void Node::setPosition(Vec2 p) {
-    if (p == position_) return;
-    position_ = p;
-    markTransformDirty();
+void Node::setRotation(float degrees) {
+    if (degrees == rotation_) return;
+    rotation_ = degrees;
+    // Worked out here rather than when drawn: the cosine and sine stay valid while the node
+    // only moves, and a loop of setters overlaps these calls well, where inside the draw
+    // pass their latency stalls everything after them.
+    if (degrees == 0.f) {
+        cos_ = 1.f;
+        sin_ = 0.f;
+    } else {
+        const float rad = -degrees * kDegToRad;  // clockwise on screen with y up
+        cos_ = std::cos(rad);
+        sin_ = std::sin(rad);
+    }
+    updateLinear();
 }
 
 void Node::setScale(float sx, float sy) {
     if (sx == scaleX_ && sy == scaleY_) return;
     scaleX_ = sx;
     scaleY_ = sy;
-    markTransformDirty();
-}
-
-void Node::setRotation(float degrees) {
-    if (degrees == rotation_) return;
-    rotation_ = degrees;
-    markTransformDirty();
+    updateLinear();
 }
 
 void Node::setAnchor(Vec2 a) {
     if (a == anchor_) return;
     anchor_ = a;
+    anchorPoint_ = {anchor_.x * size_.width, anchor_.y * size_.height};
     markTransformDirty();
 }
 
 void Node::setSize(Size s) {
     if (s == size_) return;
     size_ = s;
+    anchorPoint_ = {anchor_.x * size_.width, anchor_.y * size_.height};
     markTransformDirty();
 }
 
-void Node::markTransformDirty() {
-    localDirty_ = true;
-    markWorldDirty();
+void Node::updateLinear() {
+    // Scale, then rotate: the linear part of the local transform, kept current in local_.
+    local_.a = cos_ * scaleX_;
+    local_.b = sin_ * scaleX_;
+    local_.c = -sin_ * scaleY_;
+    local_.d = cos_ * scaleY_;
+    markTransformDirty();
 }
 
-// Invariant: a node whose world transform is dirty has dirty descendants, so the walk can
-// stop at the first node that is already dirty.
-void Node::markWorldDirty() {
-    if (worldDirty_) return;
-    worldDirty_ = true;
+void Node::markChildrenWorldDirty() {
     for (Node* c : children_) c->markWorldDirty();
 }
 
-const Affine& Node::localTransform() const {
-    if (localDirty_) {
-        // Scale and rotate about the anchor point, then place the anchor at the position.
-        float ax = anchor_.x * size_.width, ay = anchor_.y * size_.height;
-        float rad = -rotation_ * kDegToRad;  // clockwise on screen with y up
-        float cs = std::cos(rad), sn = std::sin(rad);
-        Affine m;
-        m.a = cs * scaleX_;
-        m.b = sn * scaleX_;
-        m.c = -sn * scaleY_;
-        m.d = cs * scaleY_;
-        m.tx = position_.x - (m.a * ax + m.c * ay);
-        m.ty = position_.y - (m.b * ax + m.d * ay);
-        local_ = m;
-        localDirty_ = false;
+// Inline here, so that the visit and the getters share one body without a call.
+inline Affine Node::makeLocal() const {
+    // Rotate and scale about the anchor point (the linear part is kept current by the
+    // setters), then place the anchor at the position.
+    const float a = local_.a, b = local_.b, c = local_.c, d = local_.d;
+    const float ax = anchorPoint_.x, ay = anchorPoint_.y;
+    return {a, b, c, d, position_.x - (a * ax + c * ay), position_.y - (b * ax + d * ay)};
+}
+
+inline void Node::refreshLocal() const {
+    const Affine m = makeLocal();
+    local_.tx = m.tx;
+    local_.ty = m.ty;
+    localDirty_ = false;
+}
+
+inline void Node::refreshWorld() const {
+    // Made in registers (read back from a fresh store it would stall on store forwarding)
+    // and not cached: drawing needs only the world transform, and the getter makes and
+    // keeps the local one when someone asks.
+    const Affine local = localDirty_ ? makeLocal() : local_;
+    if (!parent_) {
+        world_ = local;
+    } else {
+        // A clean parent (as parents are while drawing: they come first) costs one test;
+        // a dirty one is brought up to date first, so this walks up only dirty chains.
+        const Node* p = parent_;
+        if (p->worldDirty_) p->refreshWorld();
+        world_ = p->worldIdentity_ ? local : p->world_ * local;
     }
+    worldDirty_ = false;
+    if (!children_.empty()) worldIdentity_ = isIdentity(world_);
+}
+
+const Affine& Node::computeLocal() const {
+    refreshLocal();
     return local_;
 }
 
-const Affine& Node::worldTransform() const {
-    if (worldDirty_) {
-        world_ = parent_ ? parent_->worldTransform() * localTransform() : localTransform();
-        worldDirty_ = false;
-    }
+const Affine& Node::computeWorld() const {
+    refreshWorld();
     return world_;
 }
 
-Rect Node::boundingBox() const {
-    return localTransform().applyToRect(Rect(0, 0, size_.width, size_.height));
-}
+Rect Node::boundingBox() const { return localTransform().applyToRect(Rect(0, 0, size_.width, size_.height)); }
 
 bool Node::visibleInTree() const {
     for (const Node* n = this; n; n = n->parent_) {
@@ -153,6 +179,8 @@ void Node::addChild(Node* child, int z) {
     child->markWorldDirty();
     children_.push_back(child);
     drawOrderDirty_ = true;
+    // worldIdentity_ is not kept up to date for a node without children.
+    if (!worldDirty_) worldIdentity_ = isIdentity(world_);
     if (running_) child->enterTree();
 }
 
@@ -182,16 +210,23 @@ void Node::removeAllChildren(bool cleanup) {
     while (!children_.empty()) detachChild(children_.size() - 1, cleanup);
 }
 
-const std::vector<Node*>& Node::childrenInDrawOrder() const {
-    if (drawOrderDirty_ || drawOrder_.size() != children_.size()) {
-        drawOrder_ = children_;
-        std::stable_sort(drawOrder_.begin(), drawOrder_.end(), [](const Node* a, const Node* b) {
-            if (a->zOrder_ != b->zOrder_) return a->zOrder_ < b->zOrder_;
-            return a->arrival_ < b->arrival_;
-        });
-        drawOrderDirty_ = false;
+void Node::sortDrawOrder() const {
+    drawOrderDirty_ = false;
+    // Most children keep z-order 0 in order of arrival: then children_ is the draw order
+    // and no copy is kept.
+    drawOrderIsArrival_ = std::is_sorted(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
+        if (a->zOrder_ != b->zOrder_) return a->zOrder_ < b->zOrder_;
+        return a->arrival_ < b->arrival_;
+    });
+    if (drawOrderIsArrival_) {
+        drawOrder_.clear();
+        return;
     }
-    return drawOrder_;
+    drawOrder_ = children_;
+    std::stable_sort(drawOrder_.begin(), drawOrder_.end(), [](const Node* a, const Node* b) {
+        if (a->zOrder_ != b->zOrder_) return a->zOrder_ < b->zOrder_;
+        return a->arrival_ < b->arrival_;
+    });
 }
 
 Node* Node::childByName(const std::string& n) const {
@@ -354,8 +389,7 @@ void Node::stepTimers(float dt) {
         TimerFn fn = t.fn;  // the callback may reschedule (and so replace) this very timer
         fn(elapsed);
     }
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.dead; }),
-                  timers_.end());
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.dead; }), timers_.end());
 }
 
 void Node::stepActions(float dt) {
@@ -368,8 +402,10 @@ void Node::stepActions(float dt) {
         a->step(dt);
         if (a->done() && i < actions_.size() && actions_[i] == a) actions_[i].reset();
     }
-    actions_.erase(std::remove_if(actions_.begin(), actions_.end(), [](const RefPtr<Action>& a) { return !a; }),
-                   actions_.end());
+    // Most steps end no action: then there is nothing to compact.
+    const auto ended = [](const RefPtr<Action>& a) { return !a; };
+    if (std::none_of(actions_.begin(), actions_.end(), ended)) return;
+    actions_.erase(std::remove_if(actions_.begin(), actions_.end(), ended), actions_.end());
 }
 
 // ---------------------------------------------------------------- input
@@ -401,15 +437,43 @@ void Node::visit(Renderer& r) const {
     visitWith(r, inherited);
 }
 
-void Node::visitWith(Renderer& r, Color4 inherited) const {
-    if (!visible_) return;
-    Color4 mine{uint8_t(tint_.r * inherited.r / 255), uint8_t(tint_.g * inherited.g / 255),
+// The colour and world transform a visit draws with; false for a hidden node. Inline: it
+// runs for every node of every frame.
+inline bool Node::prepareVisit(Color4 inherited, Color4& mine) const {
+    if (!visible_) return false;
+    // A plain node (most are) passes the inherited colour on unchanged, as the
+    // multiplication would.
+    mine = inherited;
+    if (!plainColor_) {
+        mine = {uint8_t(tint_.r * inherited.r / 255), uint8_t(tint_.g * inherited.g / 255),
                 uint8_t(tint_.b * inherited.b / 255), uint8_t(opacity_ * inherited.a / 255)};
+    }
+    if (worldDirty_) refreshWorld();
+    return true;
+}
+
+void Node::visitWith(Renderer& r, Color4 inherited) const {
+    Color4 mine;
+    if (!prepareVisit(inherited, mine)) return;
+    if (children_.empty()) {
+        draw(r, world_, mine);
+        return;
+    }
     const auto& order = childrenInDrawOrder();
     size_t i = 0;
-    for (; i < order.size() && order[i]->zOrder_ < 0; ++i) order[i]->visitWith(r, mine);
+    for (; i < order.size() && order[i]->zOrder_ < 0; ++i) order[i]->visitChild(r, mine);
     draw(r, worldTransform(), mine);
-    for (; i < order.size(); ++i) order[i]->visitWith(r, mine);
+    for (; i < order.size(); ++i) order[i]->visitChild(r, mine);
+}
+
+// Leaves (most nodes) are drawn in the parent's loop, without a recursive call.
+inline void Node::visitChild(Renderer& r, Color4 inherited) const {
+    if (!children_.empty()) {
+        visitWith(r, inherited);
+        return;
+    }
+    Color4 mine;
+    if (prepareVisit(inherited, mine)) draw(r, world_, mine);
 }
 
 }  // namespace eng

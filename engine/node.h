@@ -27,7 +27,11 @@ public:
     static Node* create();
 
     // ---- geometry (design units, parent space)
-    void setPosition(Vec2 p);
+    void setPosition(Vec2 p) {
+        if (p == position_) return;
+        position_ = p;
+        markTransformDirty();
+    }
     void setPosition(float x, float y) { setPosition({x, y}); }
     void setPositionX(float x) { setPosition({x, position_.y}); }
     void setPositionY(float y) { setPosition({position_.x, y}); }
@@ -57,9 +61,9 @@ public:
     Rect boundingBox() const;
 
     // Content space -> parent space.
-    const Affine& localTransform() const;
+    const Affine& localTransform() const { return localDirty_ ? computeLocal() : local_; }
     // Content space -> world (scene) space.
-    const Affine& worldTransform() const;
+    const Affine& worldTransform() const { return worldDirty_ ? computeWorld() : world_; }
     Vec2 toWorld(Vec2 local) const { return worldTransform().apply(local); }
     Vec2 toLocal(Vec2 world) const { return worldTransform().inverse().apply(world); }
 
@@ -68,9 +72,15 @@ public:
     bool visible() const { return visible_; }
     // True when this node and every ancestor are visible.
     bool visibleInTree() const;
-    void setTint(Color3 c) { tint_ = c; }
+    void setTint(Color3 c) {
+        tint_ = c;
+        plainColor_ = opacity_ == 255 && tint_ == Color3::white();
+    }
     Color3 tint() const { return tint_; }
-    void setOpacity(uint8_t o) { opacity_ = o; }
+    void setOpacity(uint8_t o) {
+        opacity_ = o;
+        plainColor_ = opacity_ == 255 && tint_ == Color3::white();
+    }
     uint8_t opacity() const { return opacity_; }
     // Opacity and tint as drawn, multiplied down from the ancestors.
     Color4 displayedColor() const;
@@ -94,7 +104,10 @@ public:
     Node* parent() const { return parent_; }
     const std::vector<Node*>& children() const { return children_; }
     // Children sorted by z-order, then order of arrival.
-    const std::vector<Node*>& childrenInDrawOrder() const;
+    const std::vector<Node*>& childrenInDrawOrder() const {
+        if (drawOrderDirty_) sortDrawOrder();
+        return drawOrderIsArrival_ ? children_ : drawOrder_;
+    }
     Node* childByName(const std::string& n) const;
     Node* childByTag(int t) const;
 
@@ -170,40 +183,68 @@ private:
     };
 
     void visitWith(Renderer& r, Color4 inherited) const;
-    void markTransformDirty();
-    void markWorldDirty();
+    void visitChild(Renderer& r, Color4 inherited) const;
+    bool prepareVisit(Color4 inherited, Color4& mine) const;
+    const Affine& computeLocal() const;
+    const Affine& computeWorld() const;
+    Affine makeLocal() const;
+    void refreshLocal() const;
+    void refreshWorld() const;
+    void sortDrawOrder() const;
+    void markTransformDirty() {
+        localDirty_ = true;
+        markWorldDirty();
+    }
+    // Invariant: a node whose world transform is dirty has dirty descendants, so the walk
+    // stops at the first node that is already dirty (inline: most calls stop right here).
+    void markWorldDirty() {
+        if (worldDirty_) return;
+        worldDirty_ = true;
+        if (!children_.empty()) markChildrenWorldDirty();
+    }
+    void markChildrenWorldDirty();
+    void updateLinear();
     void enterTree();
     void exitTree();
     void registerActivity();
     void detachChild(size_t index, bool cleanup);
 
-    Vec2 position_;
-    float scaleX_ = 1.f, scaleY_ = 1.f;
-    float rotation_ = 0.f;
-    Vec2 anchor_;
-    Size size_;
-    bool visible_ = true;
-    Color3 tint_;
-    uint8_t opacity_ = 255;
-    std::string name_;
-    int tag_ = -1;
-    int zOrder_ = 0;
-    uint64_t arrival_ = 0;
-
-    Node* parent_ = nullptr;  // non-owning
-    std::vector<Node*> children_;  // owning (one reference each)
-    mutable std::vector<Node*> drawOrder_;
-    mutable bool drawOrderDirty_ = false;
-
+    // The fields a frame reads for every node come first, so that drawing touches few
+    // cache lines per node; names, activity and listeners follow.
     mutable Affine local_;
     mutable Affine world_;
     mutable bool localDirty_ = true;
     mutable bool worldDirty_ = true;
+    mutable bool drawOrderDirty_ = false;
+    mutable bool drawOrderIsArrival_ = true;  // children_ is already in draw order
+    // True when world_ is the identity (scenes, full-screen layers), so children skip the
+    // multiplication. Kept only while the node has children: nobody else reads it.
+    mutable bool worldIdentity_ = false;
+    bool visible_ = true;
+    bool plainColor_ = true;  // white tint, full opacity: the inherited colour passes unchanged
+    Color3 tint_;
+    uint8_t opacity_ = 255;
+    Vec2 position_;
+    Vec2 anchorPoint_;  // anchor_ in content units (anchor times size)
+    float scaleX_ = 1.f, scaleY_ = 1.f;
+    float rotation_ = 0.f;
+    float cos_ = 1.f, sin_ = 0.f;  // of the rotation, worked out when it changes
+    Vec2 anchor_;
+    Size size_;
+    int zOrder_ = 0;
+    Node* parent_ = nullptr;                // non-owning
+    std::vector<Node*> children_;           // owning (one reference each)
+    mutable std::vector<Node*> drawOrder_;  // unused while drawOrderIsArrival_
+
+    std::string name_;
+    int tag_ = -1;
+    uint64_t arrival_ = 0;
 
     bool running_ = false;
     bool paused_ = false;
     bool frameUpdate_ = false;
     bool registered_ = false;
+    size_t schedulerSlot_ = 0;  // index in the scheduler's entries while registered_
     std::vector<RefPtr<Action>> actions_;
     std::vector<Timer> timers_;
 

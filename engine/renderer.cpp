@@ -9,6 +9,24 @@ namespace eng {
 Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
     vertices_.resize(4096);
     indices_.resize(6144);
+    vertexRoom_ = vertices_.size();
+    indexRoom_ = indices_.size();
+}
+
+void Renderer::growVertices(size_t n) {
+    vertices_.resize(std::max(vertices_.size() * 2, vertexCount_ + n));
+    vertexRoom_ = vertices_.size();
+}
+
+void Renderer::growIndices(size_t n) {
+    indices_.resize(std::max(indices_.size() * 2, indexCount_ + n));
+    indexRoom_ = indices_.size();
+}
+
+void Renderer::switchBatch(SDL_Texture* texture, Blend blend) {
+    flush();
+    batchTexture_ = texture;
+    batchBlend_ = blend;
 }
 
 void Renderer::beginFrame(Size design, Size output, Color4 clear) {
@@ -37,11 +55,7 @@ Vec2 Renderer::toPixels(Vec2 d) const { return {d.x * sx_, outH_ - d.y * sy_}; }
 
 void Renderer::drawTriangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& designVertices, Blend blend) {
     if (designVertices.size() < 3) return;
-    if (texture != batchTexture_ || blend != batchBlend_) {
-        flush();
-        batchTexture_ = texture;
-        batchBlend_ = blend;
-    }
+    if (texture != batchTexture_ || blend != batchBlend_) switchBatch(texture, blend);
     const int base = int(vertexCount_);
     const size_t n = designVertices.size() / 3 * 3;
     SDL_Vertex* out = appendVertices(n);

@@ -56,11 +56,21 @@ private:
     // the counts say how much of them the batch uses, so appending writes each value once.
     SDL_Vertex* appendVertices(size_t n);
     int* appendIndices(size_t n);
+    // The rare growth, out of line so that the per-quad path stays small.
+    // Appends a quad that passed culling.
+    void pushQuad(SDL_Texture* texture, const Vec2 corners[4], const Rect& uv, Color4 color, Blend blend);
+    // True (and counted) when the box lies wholly outside the design area.
+    bool cull(float x0, float y0, float x1, float y1);
+    // Flushes and starts a batch for this texture and blend mode.
+    void switchBatch(SDL_Texture* texture, Blend blend);
+    void growVertices(size_t n);
+    void growIndices(size_t n);
 
     SDL_Renderer* sdl_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     size_t vertexCount_ = 0, indexCount_ = 0;
+    size_t vertexRoom_ = 0, indexRoom_ = 0;  // the arrays' sizes, kept to spare a division per quad
     SDL_Texture* batchTexture_ = nullptr;
     Blend batchBlend_ = Blend::Normal;
     float sx_ = 1.f, sy_ = 1.f, outH_ = 0.f;
@@ -73,37 +83,24 @@ private:
 // Inline: these run for every quad of every frame.
 
 inline SDL_Vertex* Renderer::appendVertices(size_t n) {
-    if (vertexCount_ + n > vertices_.size()) vertices_.resize(std::max(vertices_.size() * 2, vertexCount_ + n));
+    if (vertexCount_ + n > vertexRoom_) [[unlikely]]
+        growVertices(n);
     SDL_Vertex* v = vertices_.data() + vertexCount_;
     vertexCount_ += n;
     return v;
 }
 
 inline int* Renderer::appendIndices(size_t n) {
-    if (indexCount_ + n > indices_.size()) indices_.resize(std::max(indices_.size() * 2, indexCount_ + n));
+    if (indexCount_ + n > indexRoom_) [[unlikely]]
+        growIndices(n);
     int* i = indices_.data() + indexCount_;
     indexCount_ += n;
     return i;
 }
 
-inline void Renderer::drawQuad(SDL_Texture* texture, const Vec2 corners[4], const Rect& uv, Color4 color, Blend blend) {
-    if (color.a == 0) return;
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (int i = 1; i < 4; ++i) {
-        x0 = std::min(x0, corners[i].x);
-        x1 = std::max(x1, corners[i].x);
-        y0 = std::min(y0, corners[i].y);
-        y1 = std::max(y1, corners[i].y);
-    }
-    if (x1 < 0 || y1 < 0 || x0 > design_.width || y0 > design_.height) {
-        ++culled_;
-        return;
-    }
-    if (texture != batchTexture_ || blend != batchBlend_) {
-        flush();
-        batchTexture_ = texture;
-        batchBlend_ = blend;
-    }
+inline void Renderer::pushQuad(SDL_Texture* texture, const Vec2 corners[4], const Rect& uv, Color4 color, Blend blend) {
+    if (texture != batchTexture_ || blend != batchBlend_) [[unlikely]]
+        switchBatch(texture, blend);
     const SDL_Color c{color.r, color.g, color.b, color.a};
     // Corner order bottom left, bottom right, top right, top left; v runs down the image.
     const float u0 = uv.minX(), u1 = uv.maxX(), v0 = uv.minY(), v1 = uv.maxY();
@@ -124,15 +121,45 @@ inline void Renderer::drawQuad(SDL_Texture* texture, const Vec2 corners[4], cons
     ++quads_;
 }
 
+inline bool Renderer::cull(float x0, float y0, float x1, float y1) {
+    if (x1 < 0 || y1 < 0 || x0 > design_.width || y0 > design_.height) {
+        ++culled_;
+        return true;
+    }
+    return false;
+}
+
+inline void Renderer::drawQuad(SDL_Texture* texture, const Vec2 corners[4], const Rect& uv, Color4 color, Blend blend) {
+    if (color.a == 0) return;
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, corners[i].x);
+        x1 = std::max(x1, corners[i].x);
+        y0 = std::min(y0, corners[i].y);
+        y1 = std::max(y1, corners[i].y);
+    }
+    if (cull(x0, y0, x1, y1)) return;
+    pushQuad(texture, corners, uv, color, blend);
+}
+
 inline void Renderer::drawRect(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv,
                                Color4 color, Blend blend) {
-    // One corner through the transform, the others by the transformed edge vectors.
-    const Vec2 p0 = world.apply({local.minX(), local.minY()});
+    if (color.a == 0) return;
+    // One corner through the transform (just the translation for a box from the origin, as
+    // most are), the others by the transformed edge vectors.
+    const Vec2 p0 = local.origin == Vec2{} ? Vec2{world.tx, world.ty} : world.apply(local.origin);
     const float w = local.size.width, h = local.size.height;
     const Vec2 ex{world.a * w, world.b * w}, ey{world.c * h, world.d * h};
+    // The bounds from the edge vectors' signs: the same sums as the extreme corners (adding
+    // zero is exact), without comparing all four.
+    const float x0 = p0.x + std::min(ex.x, 0.f) + std::min(ey.x, 0.f);
+    const float x1 = p0.x + std::max(ex.x, 0.f) + std::max(ey.x, 0.f);
+    const float y0 = p0.y + std::min(ex.y, 0.f) + std::min(ey.y, 0.f);
+    const float y1 = p0.y + std::max(ex.y, 0.f) + std::max(ey.y, 0.f);
+    if (cull(x0, y0, x1, y1)) return;
     const Vec2 corners[4] = {
         p0, {p0.x + ex.x, p0.y + ex.y}, {p0.x + ex.x + ey.x, p0.y + ex.y + ey.y}, {p0.x + ey.x, p0.y + ey.y}};
-    drawQuad(texture, corners, uv, color, blend);
+    pushQuad(texture, corners, uv, color, blend);
 }
 
 }  // namespace eng

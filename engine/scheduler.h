@@ -23,6 +23,9 @@ public:
     void clear();
 
 private:
+    // Drops the removed entries and tells the others their new slots.
+    void compact();
+
     std::vector<Node*> entries_;  // non-owning; nullptr marks a removed entry
     int stepping_ = 0;
     bool hasDead_ = false;

@@ -26,9 +26,7 @@ constexpr std::string_view kTag = "store";
 constexpr const char* kFormat = "fruit-store";
 constexpr int kVersion = 1;
 
-std::string tempPath(const std::string& file) {
-    return file + ".tmp";
-}
+std::string tempPath(const std::string& file) { return file + ".tmp"; }
 
 bool writeAllFd(int fd, const std::string& data) {
     size_t done = 0;
@@ -154,8 +152,7 @@ void Store::load() {
             log::debug(kTag, "cannot read '" + file + "' (" + why +
                                  ") nor move it aside: defaults, and nothing will be written");
         } else {
-            log::debug(kTag,
-                       "cannot read '" + file + "' (" + why + "): kept it as '" + aside + "'; defaults");
+            log::debug(kTag, "cannot read '" + file + "' (" + why + "): kept it as '" + aside + "'; defaults");
         }
         return;
     }
@@ -181,15 +178,14 @@ void Store::load() {
     } else {
         doc.Parse(text.c_str(), text.size());
         if (doc.HasParseError()) {
-            problem = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
-                      " at byte " + std::to_string(doc.GetErrorOffset());
+            problem = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " at byte " +
+                      std::to_string(doc.GetErrorOffset());
         } else if (!doc.IsObject()) {
             problem = "not a JSON object";
         } else if (!doc.HasMember("format") || !doc["format"].IsString() ||
                    std::strcmp(doc["format"].GetString(), kFormat) != 0) {
             problem = "not a settings file";
-        } else if (!doc.HasMember("version") || !doc["version"].IsInt() ||
-                   doc["version"].GetInt() != kVersion) {
+        } else if (!doc.HasMember("version") || !doc["version"].IsInt() || doc["version"].GetInt() != kVersion) {
             problem = "unknown version";
         } else if (!doc.HasMember("values") || !doc["values"].IsObject()) {
             problem = "no values";
@@ -202,8 +198,7 @@ void Store::load() {
             log::debug(kTag, "damaged settings '" + file + "' (" + problem +
                                  ") could not be moved aside: defaults, and nothing will be written");
         } else {
-            log::debug(kTag, "damaged settings '" + file + "' (" + problem + "): kept it as '" + aside +
-                                 "'; defaults");
+            log::debug(kTag, "damaged settings '" + file + "' (" + problem + "): kept it as '" + aside + "'; defaults");
         }
         return;
     }
@@ -228,8 +223,8 @@ void Store::load() {
             log::debug(kTag, "settings '" + file + "' have unreadable entries (" + keys +
                                  ") and no copy could be kept: nothing will be written");
         } else {
-            log::debug(kTag, "settings '" + file + "' have unreadable entries (" + keys +
-                                 "), ignored; a copy is '" + aside + "'");
+            log::debug(kTag, "settings '" + file + "' have unreadable entries (" + keys + "), ignored; a copy is '" +
+                                 aside + "'");
         }
     }
 }
@@ -251,12 +246,8 @@ bool Store::has(const std::string& key) const {
     return values_.count(key) != 0;
 }
 
-bool Store::setBool(const std::string& key, bool value) {
-    return set(key, Value{true, value ? 1 : 0});
-}
-bool Store::setInt(const std::string& key, int value) {
-    return set(key, Value{false, value});
-}
+bool Store::setBool(const std::string& key, bool value) { return set(key, Value{true, value ? 1 : 0}); }
+bool Store::setInt(const std::string& key, int value) { return set(key, Value{false, value}); }
 
 bool Store::set(const std::string& key, Value v) {
     ensureOpen();
@@ -290,7 +281,13 @@ std::string Store::serialize() const {
 bool Store::save() const {
     if (!writable_) return false;
     std::error_code ec;
-    fs::create_directories(directory_, ec);
+    if (!fs::is_directory(directory_, ec)) {
+        // A new data folder: its own entry must reach the disk too, or a crash can lose the
+        // folder with the file in it.
+        fs::create_directories(directory_, ec);
+        const fs::path parent = fs::path(directory_).parent_path();
+        if (!ec && !parent.empty()) syncDirectory(parent.string());
+    }
     const std::string file = (fs::path(directory_) / kFileName).string();
     const std::string tmp = tempPath(file);
     const std::string data = serialize();

@@ -39,8 +39,10 @@ TTF_Font* openFont(const std::string& file, int points) {
 
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig's configuration parser loses one small block per process while loading its
-// files (nothing we can free); the leak checker of sanitised builds is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// files, and the D-Bus client SDL's window start-up uses keeps one buffer to the end
+// (nothing we can free); the leak checker of sanitised builds is told so. The list lives
+// here because the engine is a static library: this file is linked into every program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif
 
 std::string TextLabel::findFontFile(const std::string& family) {

@@ -18,7 +18,8 @@ unset(ICON)
 ui_picture(OUT ${G}/hud_goals.png BODY ${P}/goal_board.svg W 284 H 84 SET BW 276 BH 72 IW 260 IH 58)
 ui_picture(OUT ${G}/hud_glow.png BODY ${P}/glow.svg W 88 H 88)
 ui_picture(OUT ${G}/have.png BODY ${P}/have.svg W 36 H 36)
-ui_picture(OUT ${G}/badge.png BODY ${P}/badge.svg W 34 H 26 SET BW 28 BH 20 R 10)
+# Wide enough for a two-digit count: gifts and awards can take an item past 9.
+ui_picture(OUT ${G}/badge.png BODY ${P}/badge.svg W 44 H 26 SET BW 38 BH 20 R 10)
 ui_picture(OUT ${G}/num_pill.png BODY ${P}/pill.svg W 40 H 26 SET BW 36 BH 22 R 11)
 ui_picture(OUT ${G}/tip_equip1.png BODY ${P}/tip.svg W 150 H 56
   SET BW 132 BH 48 TY1 18 TY2 38 TX 80 L1Y 25 L2Y 45 L1 "Golden blade" L2 "Score x1.2" L2C "#c25e00")
@@ -61,11 +62,21 @@ file(READ ${CMAKE_CURRENT_LIST_DIR}/${P}/icon_blade_shield.svg ICON_BLADE_SHIELD
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/${P}/fruit.svg ${CMAKE_CURRENT_LIST_DIR}/${P}/icon_star_plaque.svg
   ${CMAKE_CURRENT_LIST_DIR}/${P}/icon_clock_plaque.svg)
+# The combo page shows the banner the game shows (cut from the built sheet) above the swipe;
+# without the art part, a plain label stands in. Places are in the 600 x 400 page.
+set(help_deps_3)
+set(COMBO_BANNER "<g transform=\"translate(300 92) rotate(-6)\"><rect x=\"-86\" y=\"-22\" width=\"172\" height=\"44\" rx=\"14\" fill=\"url(#gPurple)\" class=\"o\" stroke-width=\"4\"/><text class=\"t y\" x=\"0\" y=\"11\" font-size=\"28\" stroke-width=\"6\">COMBO x5</text></g>")
+if(UI_KEEPCUT_LIST)
+  ui_gen_dir(help_dir ${G}/help_3.png)
+  ui_frames(LIST ${UI_KEEPCUT_LIST} DIR ${help_dir}/frames OUTPUTS help_deps_3 FRAMES KeepCut_Count_5.png)
+  set(COMBO_BANNER "<image x=\"205\" y=\"42\" width=\"190\" height=\"99\" xlink:href=\"frames/KeepCut_Count_5.png\"/>")
+endif()
 set(help_titles "Slice!" "Look out!" "Combos" "Power-ups" "Goals")
 foreach(i 1 2 3 4 5)
   math(EXPR k "${i} - 1")
   list(GET help_titles ${k} title)
-  ui_picture(OUT ${G}/help_${i}.png BODY ${P}/help_${i}.svg W 600 H 400 PANEL TITLE "${title}")
+  ui_picture(OUT ${G}/help_${i}.png BODY ${P}/help_${i}.svg W 600 H 400 PANEL TITLE "${title}"
+             DEPENDS ${help_deps_${i}})
 endforeach()
 ui_button(OUT ${G}/btn_next.png LABEL "Next" COLOUR green W 200 PRESSED ${G}/btn_next_p.png)
 ui_round(OUT ${G}/btn_arrow.png ICON parts/icons/play.svg COLOUR green D 64 PRESSED ${G}/btn_arrow_p.png)

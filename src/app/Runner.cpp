@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -96,7 +99,8 @@ void stepScript(float dt) {
     if (s.swiping) {
         s.swipeTime += dt;
         double k = std::min(1.0, s.swipeTime / s.swipe.seconds);
-        eng::Vec2 p{float(s.swipe.x1 + (s.swipe.x2 - s.swipe.x1) * k), float(s.swipe.y1 + (s.swipe.y2 - s.swipe.y1) * k)};
+        eng::Vec2 p{float(s.swipe.x1 + (s.swipe.x2 - s.swipe.x1) * k),
+                    float(s.swipe.y1 + (s.swipe.y2 - s.swipe.y1) * k)};
         in.touchMoved(0, p);
         if (k >= 1.0) {
             in.touchEnded(0, p);
@@ -184,7 +188,10 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
             if (!value(v)) return bad("--seconds needs a value");
             char* end = nullptr;
             o.seconds = std::strtod(v.c_str(), &end);
-            if (!end || *end || o.seconds < 0) return bad("--seconds needs a number of seconds");
+            // "inf" and "nan" parse too, and would run for ever.
+            if (v.empty() || !end || *end || !std::isfinite(o.seconds) || o.seconds < 0) {
+                return bad("--seconds needs a number of seconds");
+            }
         } else if (a == "--script") {
             if (!value(o.script)) return bad("--script needs a file");
         } else if (a == "--screenshot") {
@@ -199,9 +206,15 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
             o.dumpStore = true;
         } else if (a == "--seed") {
             if (!value(v)) return bad("--seed needs a number");
+            // strtoul takes "-1" and wraps it; the seed is digits only, and must fit.
             char* end = nullptr;
+            errno = 0;
             unsigned long n = std::strtoul(v.c_str(), &end, 10);
-            if (!end || *end || v.empty()) return bad("--seed needs a whole number");
+            if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || errno == ERANGE ||
+                n > std::numeric_limits<unsigned>::max()) {
+                return bad("--seed needs a whole number from 0 to " +
+                           std::to_string(std::numeric_limits<unsigned>::max()));
+            }
             o.seed = unsigned(n);
         } else if (a == "--resolve") {
             while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.resolve.push_back(args[++i]);
@@ -280,6 +293,13 @@ bool runnerFrame() {
     if (r.hasScript) stepScript(dt);
     bool keepGoing;
     if (r.headless) {
+        // SDL turns Ctrl-C and SIGTERM into a quit event; with no window nobody else reads it.
+        SDL_PumpEvents();
+        if (SDL_HasEvent(SDL_QUIT)) {
+            SDL_FlushEvent(SDL_QUIT);
+            eng::log::debug("runner", "quit requested");
+            return false;
+        }
         r.headless->step(dt);
         r.elapsed += dt;
         keepGoing = !d.ended();

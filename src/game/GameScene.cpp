@@ -7,8 +7,9 @@ bool GameScene::isInGame = false;
 bool GameScene::mustPauseGame = false;
 
 GameScene::~GameScene() {
-    GameManager* gm = GameManager::getInstance();
-    if (gm->getgGameScene() == this) gm->setgGameScene(nullptr);
+    // The store is not created for this: a scene that registered made it already.
+    GameManager* gm = GameManager::instance;
+    if (gm && gm->getgGameScene() == this) gm->setgGameScene(nullptr);
 }
 
 void GameScene::stopActions() {

@@ -26,7 +26,7 @@ struct Held {
 
 std::atomic<bool> gHasLoop{false};
 std::thread::id gLoopThread;  // written before gHasLoop is set
-int gOnLoop = 0;              // only touched on the loop thread
+std::atomic<int> gOnLoop{0};  // with no loop thread known, any thread may count
 std::atomic<int> gOffLoop{0};
 std::mutex gHeldMutex;  // guards gHeld: the one place another thread may write
 std::vector<Held> gHeld;
@@ -69,7 +69,7 @@ int runHeldCallbacks() {
 }
 
 CallbackCounts callbackCounts() {
-    return CallbackCounts{gOnLoop, gOffLoop.load()};
+    return CallbackCounts{gOnLoop.load(), gOffLoop.load()};
 }
 
 void onFreeGift(int) {

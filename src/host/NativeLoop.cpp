@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Runner.h"
@@ -46,6 +47,15 @@ const std::map<std::string, std::function<int(int)>>& operations() {
         {"yszc", [](int) { return JniUtil::yszc(), 0; }},
         {"freeGift", [](int) { return JniUtil::freeGift(), 0; }},
         {"freeGiftKind", [](int a) { return JniUtil::freeGiftKind(a), 0; }},
+        // The same query from a thread the VM has never seen: it is attached for the call,
+        // finds the host class through the captured class loader, and is detached at its end.
+        {"getGGADOnNewThread",
+         [](int) {
+             int answer = INT32_MIN;
+             std::thread t([&answer] { answer = JniUtil::getGGAD(); });
+             t.join();
+             return answer;
+         }},
         // Clears the flags the callbacks raise, so each can be seen rising on its own.
         {"resetFlags",
          [](int) {
@@ -122,6 +132,8 @@ JNIEXPORT jboolean JNICALL DESKTOP_NATIVE(nativeFrame)(JNIEnv*, jclass) {
 
 // Ends the run; returns the exit status.
 JNIEXPORT jint JNICALL DESKTOP_NATIVE(nativeFinish)(JNIEnv*, jclass) {
+    // A grant held back during the last frame is still saved.
+    host::runHeldCallbacks();
     int status = app::runnerFinish();
     host::clearLoopThread();
     return status;

@@ -71,6 +71,11 @@ void BigLevelScene::initUI() {
 
 void BigLevelScene::setLockStatus() {
     openBigLevel_ = eng::Store::get().intValue(GameManager::kOpenBigLevelKey, 1);
+    // Chapter 1 is open to everyone; a damaged value below it must not lock the whole game.
+    if (openBigLevel_ < 1) {
+        eng::log::debugf(kTag, "openBigLevelId %d is out of range; chapter 1 stays open", openBigLevel_);
+        openBigLevel_ = 1;
+    }
     for (int i = 0; i < 3; ++i) {
         lock[i] = UIUtils::seekNodeByName(levelBtn[i], "Lock");
         // Locks of chapters beyond the open one keep what the layout gives them.

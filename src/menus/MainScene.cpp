@@ -128,13 +128,13 @@ void MainScene::enterGameAction() {
 
     if (xxImage) xxImage->run(act::moveTo(0.5f, xxHome_));
     if (gameLogo)
-        gameLogo->run(act::sequence(
-            {act::delay(0), act::ease(act::moveTo(2.0f, logoHome_), ease::elasticInOutWith(0.3f))}));
+        gameLogo->run(
+            act::sequence({act::delay(0), act::ease(act::moveTo(2.0f, logoHome_), ease::elasticInOutWith(0.3f))}));
     if (exitBtn) exitBtn->run(act::sequence({act::delay(1.2f), act::moveTo(0.6f, exitHome_)}));
     if (musicBtn) musicBtn->run(act::sequence({act::delay(1.2f), act::moveTo(0.6f, musicHome_)}));
     if (startBtn)
-        startBtn->run(act::sequence(
-            {act::delay(1.8f), act::ease(act::scaleTo(1.0f, 1.0f), ease::elasticOutWith(0.3f))}));
+        startBtn->run(
+            act::sequence({act::delay(1.8f), act::ease(act::scaleTo(1.0f, 1.0f), ease::elasticOutWith(0.3f))}));
     if (sdkKind_ == 2) {
         for (auto [button, home] : {std::pair{moreBtn, moreHome_}, std::pair{aboutBtn, aboutHome_}}) {
             button->setPositionX(-kOffscreen);
@@ -178,9 +178,8 @@ void MainScene::dealButtonClick(eng::Button* button, eng::TouchEventKind kind) {
                 return;
             }
             exitGameAction();
-            run(act::sequence({act::delay(0.4f), act::call([] {
-                                   Director::get().replaceScene(BigLevelScene::createScene());
-                               })}));
+            run(act::sequence(
+                {act::delay(0.4f), act::call([] { Director::get().replaceScene(BigLevelScene::createScene()); })}));
             break;
         case kExit:
             exitGame();

@@ -227,11 +227,15 @@ void GameManager::setStarAndUnLock(int stars) {
         s.setInt(openKey, l + 1);
         return;
     }
-    const int chapters = s.intValue(kOpenBigLevelKey, 1);
-    if (chapters >= 3) return;
+    // A stored count outside 1 to 3 (a damaged or edited file) is read as the nearest sound
+    // one, so that the unlock below never writes a key of no chapter or lowers chapter 1.
+    const int chapters = std::clamp(s.intValue(kOpenBigLevelKey, 1), 1, 3);
+    if (chapters == 3) return;
     if (c < chapters) return;
     s.setInt(kOpenBigLevelKey, chapters + 1);
-    s.setInt(openLevelKey(chapters + 1), 1);
+    // Progress only grows: levels already open in the next chapter stay open.
+    const std::string nextKey = openLevelKey(chapters + 1);
+    if (!s.has(nextKey) || s.intValue(nextKey, 1) < 1) s.setInt(nextKey, 1);
 }
 
 void GameManager::openAllLevel() {

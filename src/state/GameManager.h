@@ -135,6 +135,7 @@ class GameManager {
     static GameManager* instance;
 
   protected:
+    // Never destroyed; the four level accessors stay the only virtual operations.
     GameManager() = default;
-    virtual ~GameManager() = default;
+    ~GameManager() = default;
 };

@@ -40,8 +40,7 @@ bool AboutLayer::init() {
         menu->setPosition(0.f, 0.f);
         addChild(menu, 1);
     };
-    addButton("res/img/menu/close.png", {680, 350},
-              [this](eng::MenuImageItem* item) { menuCloseCallBack(item); });
+    addButton("res/img/menu/close.png", {680, 350}, [this](eng::MenuImageItem* item) { menuCloseCallBack(item); });
     addButton("res/img/menu/btn.png", {400, 150}, [this](eng::MenuImageItem* item) { btnCallBack(item); });
 
     // Claims every touch that begins anywhere: nothing beneath the dialog gets one, while
@@ -53,13 +52,9 @@ bool AboutLayer::init() {
     return true;
 }
 
-AboutLayer::~AboutLayer() {
-    forget(this);
-}
+AboutLayer::~AboutLayer() { forget(this); }
 
-void AboutLayer::btnCallBack(eng::MenuImageItem*) {
-    JniUtil::enterTesselGameCenter();
-}
+void AboutLayer::btnCallBack(eng::MenuImageItem*) { JniUtil::enterTesselGameCenter(); }
 
 void AboutLayer::menuCloseCallBack(eng::MenuImageItem*) {
     eng::RefPtr<AboutLayer> keep(this);  // removing the dialog would free it here

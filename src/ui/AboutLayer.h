@@ -11,7 +11,7 @@
 #include "engine/scene.h"
 
 class AboutLayer : public eng::ColorLayer {
-  public:
+public:
     // A new dialog, built, with its floating reference; null when initialisation fails.
     static AboutLayer* create();
     virtual bool init();
@@ -19,7 +19,7 @@ class AboutLayer : public eng::ColorLayer {
     void menuCloseCallBack(eng::MenuImageItem* sender);
     void btnCallBack(eng::MenuImageItem* sender);
 
-  protected:
+protected:
     AboutLayer() = default;
     ~AboutLayer() override;
 };

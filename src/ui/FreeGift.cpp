@@ -50,8 +50,7 @@ void DialogButton::draw(eng::Renderer& r, const eng::Affine& world, eng::Color4 
     }
     // Shrink about the centre at draw time only, so the touch area stays where it was.
     float cx = size().width / 2, cy = size().height / 2;
-    eng::Affine pressed{kPressedScale,           0.f, 0.f, kPressedScale, cx * (1 - kPressedScale),
-                        cy * (1 - kPressedScale)};
+    eng::Affine pressed{kPressedScale, 0.f, 0.f, kPressedScale, cx * (1 - kPressedScale), cy * (1 - kPressedScale)};
     MenuImageItem::draw(r, world * pressed, color);
 }
 
@@ -121,8 +120,7 @@ void FreeGift::createUi(int kind) {
             addSprite(this, "freeGift/bg.png", centre);
             eng::log::debugf(kTag, "buttonState%d", buttonState);
             addButton(this, "freeGift/close.png", "freeGift/close.png", {580, 320}, onClose);
-            addButton(this, "freeGift/qd1.png", "freeGift/qd2.png", {w / 2, h * 9 / 30}, onFree)
-                ->setTag(kConfirmTag);
+            addButton(this, "freeGift/qd1.png", "freeGift/qd2.png", {w / 2, h * 9 / 30}, onFree)->setTag(kConfirmTag);
             // The prize is granted as the dialog is filled; a host number above 1 grants nothing.
             if (buttonState == 5) {
                 addSprite(this, "freeGift/3.png", centre, 0, kPrizeTag);
@@ -207,13 +205,9 @@ void FreeGift::freeButtonCallBack(eng::MenuImageItem*) {
     close();
 }
 
-void FreeGift::menuCloseCallBack(eng::MenuImageItem*) {
-    close();
-}
+void FreeGift::menuCloseCallBack(eng::MenuImageItem*) { close(); }
 
-void FreeGift::exitGameCallBack(eng::MenuImageItem*) {
-    JniUtil::exitGame();
-}
+void FreeGift::exitGameCallBack(eng::MenuImageItem*) { JniUtil::exitGame(); }
 
 void FreeGift::close() {
     eng::RefPtr<FreeGift> keep(this);  // removing the dialog (or its parent) would free it here

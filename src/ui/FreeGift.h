@@ -14,7 +14,7 @@
 #include "engine/scene.h"
 
 class FreeGift : public eng::ColorLayer {
-  public:
+public:
     // A new, empty dialog with its floating reference; null when initialisation fails.
     static FreeGift* create();
     virtual bool init();
@@ -56,11 +56,11 @@ class FreeGift : public eng::ColorLayer {
     static constexpr const char* kAwardKey = "delayAward";
     static constexpr const char* kConfirmKey = "zyic";
 
-  protected:
+protected:
     FreeGift() = default;
     ~FreeGift() override = default;
 
-  private:
+private:
     void close();
 };
 
@@ -68,11 +68,11 @@ class FreeGift : public eng::ColorLayer {
 // finger is on it, back to full size on release or cancel. The menu still acts on release
 // over it. Used by the code-made dialogs.
 class DialogButton : public eng::MenuImageItem {
-  public:
+public:
     static DialogButton* create(const std::string& normal, const std::string& pressed, Callback cb);
     static constexpr float kPressedScale = 0.8f;
     void draw(eng::Renderer& r, const eng::Affine& world, eng::Color4 color) const override;
 
-  protected:
+protected:
     DialogButton() = default;
 };

@@ -11,8 +11,10 @@
 #include "engine/sprite_frames.h"
 #include "engine/texture.h"
 #include "menus/MainScene.h"
+#include "support_game/fake_host.h"
 #include "support_game/game_stage.h"
 
+using testing_support::FakeHost;
 using testing_support::GameStage;
 using Kind = eng::Audio::Kind;
 
@@ -35,6 +37,8 @@ void finishLoads(GameStage& stage) {
 
 TEST(LoadScene, SwitchesToTheMenuAfterOneSecondStartingTheMusicThen) {
     GameStage stage;
+    FakeHost host;
+    host.declareAll();
     eng::Director::get().replaceScene(LoadScene::createScene());
     stage.step();
     ASSERT_NE(stage.screenAs<LoadScene>(), nullptr);
@@ -42,9 +46,11 @@ TEST(LoadScene, SwitchesToTheMenuAfterOneSecondStartingTheMusicThen) {
     stage.driver->advance(0.95f, 1.f / 60.f);
     EXPECT_NE(stage.screenAs<LoadScene>(), nullptr);
     EXPECT_TRUE(GameStage::played(Kind::Music).empty());
+    EXPECT_EQ(host.count("showAd"), 0);  // not a full-screen layer of the game: no advert
 
     stage.driver->advance(0.1f, 1.f / 60.f);
     EXPECT_NE(stage.screenAs<MainScene>(), nullptr);
+    EXPECT_EQ(host.count("showAd"), 2);  // the menu's own two
     EXPECT_EQ(GameStage::played(Kind::Music), std::vector<std::string>{"mainmenu.mp3"});
     EXPECT_EQ(eng::Audio::get().currentMusic(), "mainmenu.mp3");
     ASSERT_FALSE(eng::Audio::get().records().empty());

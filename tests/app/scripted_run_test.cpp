@@ -1,5 +1,7 @@
 // The whole desktop game driven by a script, as `fruitgame --headless --script` runs it:
 // launch, loading screen, main menu, the first-game award, the chapter screen.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,11 +30,19 @@ struct ScriptedGame {
     // Runs to the end of the script; returns the exit status. `atEnd` looks at the game
     // before it shuts down.
     template <class AtEnd>
-    int go(AtEnd atEnd) {
+    int go(AtEnd atEnd, std::vector<std::string> extra = {}) {
         bool done = false;
-        int status = app::runnerStart({"--headless", "--seed", "7", "--asset-root", FRUIT_ASSET_ROOT, "--save-dir",
-                                       (dir / "save").string(), "--script", (dir / "run.txt").string()},
-                                      done);
+        std::vector<std::string> args = {"--headless",
+                                         "--seed",
+                                         "7",
+                                         "--asset-root",
+                                         FRUIT_ASSET_ROOT,
+                                         "--save-dir",
+                                         (dir / "save").string(),
+                                         "--script",
+                                         (dir / "run.txt").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        int status = app::runnerStart(args, done);
         if (status != 0 || done) return status;
         GameManager::resetForTests();  // reads the run's own store
         int frames = 0;
@@ -59,12 +69,25 @@ tap LevelBtn_1
 wait 0.1
 )");
     testing_support::LogCapture log;
-    int status = run.go([&] {
-        EXPECT_NE(dynamic_cast<BigLevelScene*>(eng::Director::get().runningScene()->children().front()), nullptr);
-        EXPECT_EQ(GameManager::getInstance()->getBigLevelId(), 1);
-    });
+    int status = run.go(
+        [&] {
+            EXPECT_NE(dynamic_cast<BigLevelScene*>(eng::Director::get().runningScene()->children().front()), nullptr);
+            EXPECT_EQ(GameManager::getInstance()->getBigLevelId(), 1);
+        },
+        {"--screenshot", (run.dir / "chapter.png").string()});
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(log.contains("level grid is not built yet"));
+    SDL_Surface* picture = IMG_Load((run.dir / "chapter.png").string().c_str());
+    ASSERT_NE(picture, nullptr) << IMG_GetError();
+    EXPECT_EQ(picture->w, 800);
+    EXPECT_EQ(picture->h, 480);
+    // It is the chapter screen: open sky right of the third card, where the menu has wood.
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGBA32, 0);
+    ASSERT_NE(rgba, nullptr);
+    const Uint8* px = static_cast<const Uint8*>(rgba->pixels) + 200 * rgba->pitch + 770 * 4;
+    EXPECT_GT(int(px[2]), int(px[0]) + 40) << "rgb " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(picture);
     eng::Store& store = eng::Store::get();
     EXPECT_FALSE(store.boolValue("isFirstGame", true));
     EXPECT_EQ(store.intValue("shalouNum", 0), 2);

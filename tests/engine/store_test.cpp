@@ -1,7 +1,10 @@
 #include "engine/store.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -16,11 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 class StoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("fruit-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        dir =
+            fs::temp_directory_path() / ("fruit-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(dir);
     }
     void TearDown() override {
@@ -139,8 +142,7 @@ TEST_F(StoreTest, AnUnfinishedWriteIsDroppedForTheLiveFile) {
         Store s(dir.string());
         s.setInt("shalouNum", 2);
     }
-    write(file().string() + ".tmp",
-          "{\"format\":\"fruit-store\",\"version\":1,\"values\":{\"shalouNum\":9}}");
+    write(file().string() + ".tmp", "{\"format\":\"fruit-store\",\"version\":1,\"values\":{\"shalouNum\":9}}");
     LogCapture log;
     Store s(dir.string());
     EXPECT_EQ(s.intValue("shalouNum", 0), 2);
@@ -193,4 +195,45 @@ TEST(StoreDirectory, NoFolderMeansMemoryOnly) {
     EXPECT_FALSE(s.writable());
     EXPECT_FALSE(s.setInt("a", 3));
     EXPECT_EQ(s.intValue("a", 0), 3);
+}
+
+// A writer killed at an arbitrary moment leaves a sound file holding a value at least as new
+// as the last write it acknowledged. The child reports every acknowledged write through a
+// pipe; the parent kills it after a number of them, without waiting on a clock.
+TEST_F(StoreTest, AKilledWriterLeavesTheOldOrTheNewFileAndLosesNoAcknowledgedWrite) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            eng::log::setQuiet(true);
+            Store s(dir.string());
+            for (int i = 1;; ++i) {
+                if (!s.setInt("shalouNum", i)) ::_exit(3);
+                char b = 1;
+                if (::write(fds[1], &b, 1) != 1) ::_exit(4);
+            }
+        }
+        ::close(fds[1]);
+        const int acknowledged = 40 + 17 * round;
+        char b;
+        for (int n = 0; n < acknowledged; ++n) ASSERT_EQ(::read(fds[0], &b, 1), 1);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(fds[0]);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
+
+        LogCapture log;
+        Store after(dir.string());
+        EXPECT_GE(after.intValue("shalouNum", 0), acknowledged);
+        EXPECT_FALSE(log.contains("damaged")) << log.lines.front();
+        EXPECT_FALSE(fs::exists(file().string() + ".tmp"));
+        for (const auto& e : fs::directory_iterator(dir)) {
+            EXPECT_EQ(e.path().filename().string().find(".damaged"), std::string::npos);
+        }
+    }
 }

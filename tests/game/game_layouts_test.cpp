@@ -319,7 +319,9 @@ TEST_F(GameLayouts, DialogLayerHoldsFourHiddenDialogsWithTheirWidgets) {
         ASSERT_NE(dialog, nullptr);
         Node* n = need(dialog, r.name, r.kind, r.dialog);
         if (!n) continue;
-        if (r.direct) EXPECT_EQ(n->parent(), dialog) << r.name << " must be a direct child of " << r.dialog;
+        if (r.direct) {
+            EXPECT_EQ(n->parent(), dialog) << r.name << " must be a direct child of " << r.dialog;
+        }
         Rect rect = worldRect(n);
         Vec2 mid(rect.midX(), rect.midY());
         EXPECT_TRUE(worldRect(dialog).contains(mid)) << r.name << " lies outside " << r.dialog;

@@ -78,6 +78,52 @@ TEST(JniUtil, WithoutAVmEveryQueryFallsBackAndEveryCommandOnlyLogs) {
     }
 }
 
+// A host class that is there but whose methods do not match by name and signature: the
+// lookup's failure is cleared each time, nothing is called, and every operation falls back
+// as it does with no VM at all.
+TEST(JniUtil, AHostWithoutMatchingMethodsFallsBackAndLeavesNothingPending) {
+    FakeHost fake;
+    for (const char* n : {"showAd", "toastShow", "overAndLevelGame", "freeGiftKind", "getAndroidRandom"}) {
+        fake.method(n, "(J)V");  // the right names with other signatures
+    }
+    for (const char* n : {"getGGAD", "getSdkKind", "isTesselGameCenter", "getUmNumber", "getAdFreeTimeLimit"}) {
+        fake.method(n, "()J", 42);
+    }
+    fake.method("hasMore", "()I", 0);
+    fake.method("isIngame", "(I)V");
+    LogCapture log;
+    struct Query {
+        int (*call)();
+        int fallback;
+    };
+    const Query queries[] = {
+        {[] { return JniUtil::getGGAD(); }, 1},
+        {[] { return JniUtil::getSdkKind(); }, 0},
+        {[] { return JniUtil::isTesselGameCenter(); }, 0},
+        {[] { return JniUtil::getUmNumber(); }, 1},
+        {[] { return JniUtil::getAdFreeTimeLimit(); }, 5},
+        {[] { return int(JniUtil::hasMore()); }, 1},
+        {[] { return JniUtil::getAndroidRandom(2); }, 0},
+    };
+    for (const Query& q : queries) {
+        EXPECT_EQ(q.call(), q.fallback);
+        EXPECT_EQ(fake.pending, nullptr);
+    }
+    EXPECT_EQ(bridgeLines(log), Lines{});
+
+    JniUtil::exitGame();
+    EXPECT_EQ(fake.pending, nullptr);
+    JniUtil::toastShow(1);
+    JniUtil::overAndLevelGame(0);
+    JniUtil::isIngame(true);
+    JniUtil::showAd(0);
+    JniUtil::pauseGame();
+    EXPECT_EQ(fake.pending, nullptr);
+    EXPECT_EQ(bridgeLines(log), (Lines{"jni:此函数不存在exitGame()", "jni:此函数不存在toastShow()", "toastShow:1",
+                                       "ad----0", "pausegame", "===showAd==0=="}));
+    EXPECT_TRUE(fake.calls().empty());
+}
+
 // With a host that has the methods, the log lines around each call are the ones the
 // bridge documents, and answers pass through unchanged (no range check).
 TEST(JniUtil, FoundMethodsAnswerUnchangedWithTheirLogLines) {

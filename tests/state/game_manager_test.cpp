@@ -158,7 +158,9 @@ TEST_F(GameManagerTest, FreeRewardsByNumber) {
         EXPECT_EQ(gm()->getIsHaveEquip1(), c.equip1);
         EXPECT_EQ(gm()->getIsHaveEquip2(), c.equip2);
         EXPECT_EQ(store().has("openBigLevelId"), c.allOpen);
-        if (c.id == 0 || c.id == 10 || c.id == -1 || c.id == 101) EXPECT_EQ(store().dump(), "");
+        if (c.id == 0 || c.id == 10 || c.id == -1 || c.id == 101) {
+            EXPECT_EQ(store().dump(), "");
+        }
     }
 }
 

@@ -75,9 +75,7 @@ Parts partsOf(const AboutLayer* about) {
     return p;
 }
 
-bool noDialogKept() {
-    return !GameManager::getInstance()->aboutLayer;
-}
+bool noDialogKept() { return !GameManager::getInstance()->aboutLayer; }
 
 void expectRewardStored() {
     eng::Store& s = eng::Store::get();

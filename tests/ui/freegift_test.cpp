@@ -12,6 +12,7 @@
 
 #include "engine/director.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
 #include "engine/store.h"
@@ -100,13 +101,9 @@ const eng::Sprite* spriteShowing(const eng::Node* dialog, const std::string& fil
     return nullptr;
 }
 
-int stored(const char* key) {
-    return eng::Store::get().intValue(key, -1);
-}
+int stored(const char* key) { return eng::Store::get().intValue(key, -1); }
 
-void advance(GameStage& stage, float seconds) {
-    stage.driver->advance(seconds, kStep);
-}
+void advance(GameStage& stage, float seconds) { stage.driver->advance(seconds, kStep); }
 
 // The drawn colour at a design point (the stage is 800 x 480 pixels, 1:1).
 eng::Color4 pixelAt(GameStage& stage, eng::Vec2 at) {
@@ -248,21 +245,44 @@ TEST(FreeGift, KindZeroGrantsOnceASecondAfterTheReportAndThenConfirms) {
     EXPECT_EQ(host.count("freeGift"), 1);
 }
 
-TEST(FreeGift, KindZeroHourglassGrantLogsAfterTheLabel) {
-    GameStage stage;
-    FakeHost host;
-    host.declareAll();
-    Screen screen(stage);
-    FreeGift* gift = screen.open(0);
-    LogCapture log;
-    host::onFreeGift(0);
-    advance(stage, 1.2f);
-    EXPECT_EQ(FreeGift::buttonState, 2);
-    EXPECT_EQ(stored("shalouNum"), 2);
-    EXPECT_EQ(stored("xgsyNum"), 1);
-    EXPECT_EQ(imageOf(gift->childByTag(FreeGift::kPrizeTag)), "3.png");
-    EXPECT_TRUE(log.contains("111"));
-    EXPECT_EQ(host.count("getAdFreeTimeLimit"), 2);  // asked again for the label
+// The grant's log line comes after the new count for the hourglass and before it for the
+// xgsy item; the label is read at the moment the line is written.
+TEST(FreeGift, KindZeroGrantLogsAroundTheCountLabel) {
+    struct Case {
+        int random;
+        const char* line;
+        const char* labelThen;
+        int state, shalou, xgsy;
+        const char* prize;
+    } cases[] = {{0, "111", "4", 2, 2, 1, "3.png"}, {1, "222", "5", 3, 1, 2, "4.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        GameStage stage;
+        FakeHost host;
+        host.declareAll();
+        host.set("getAndroidRandom", c.random);
+        int left = 5;
+        host.method("getAdFreeTimeLimit", "()I", [&left](const std::vector<long long>&) { return left; });
+        Screen screen(stage);
+        FreeGift* gift = screen.open(0);
+        std::string labelAtLine;
+        eng::log::Sink previous = eng::log::setSink([&](std::string_view, std::string_view line) {
+            if (line == c.line) {
+                labelAtLine = dynamic_cast<eng::TextLabel*>(gift->childByTag(FreeGift::kCountLabelTag))->text();
+            }
+        });
+        left = 4;
+        host::onFreeGift(0);
+        advance(stage, 1.2f);
+        eng::log::setSink(previous);
+
+        EXPECT_EQ(labelAtLine, c.labelThen);
+        EXPECT_EQ(FreeGift::buttonState, c.state);
+        EXPECT_EQ(stored("shalouNum"), c.shalou);
+        EXPECT_EQ(stored("xgsyNum"), c.xgsy);
+        EXPECT_EQ(imageOf(gift->childByTag(FreeGift::kPrizeTag)), c.prize);
+        EXPECT_EQ(host.count("getAdFreeTimeLimit"), 2);  // asked again for the label
+    }
 }
 
 TEST(FreeGift, AReportAfterClosingGrantsNothing) {
@@ -370,6 +390,13 @@ TEST(FreeGift, ExitOfferOpensTheGrantedDialogAndClosingItClosesBoth) {
         EXPECT_EQ(buttons[1]->position(), eng::Vec2(400, 144));
         EXPECT_EQ(buttons[1]->tag(), FreeGift::kConfirmTag);
 
+        // The offer's own buttons lie beneath the granted dialog and cannot be reached.
+        for (eng::Vec2 at : {eng::Vec2(290, 110), eng::Vec2(510, 110)}) stage.tap(at);
+        EXPECT_EQ(host.count("freeGiftKind"), 1);
+        EXPECT_EQ(host.count("exitGame"), 0);
+        ASSERT_TRUE(screen.holds(offer));
+        ASSERT_EQ(grantedIn(offer), granted);
+
         // A late second report changes nothing.
         host::onFreeGift(0);
         advance(stage, 1.5f);
@@ -408,8 +435,7 @@ TEST(FreeGift, OddHostNumbersCloseOnlyTheDialog) {
         {2, 0, 5, 1, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "kind " << c.kind << " random " << c.random << " button " << c.button);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " random " << c.random << " button " << c.button);
         GameStage stage;
         FakeHost host;
         host.declareAll();
@@ -446,8 +472,7 @@ TEST(FreeGift, TouchesOutsideItsButtonsReachNothingBeneath) {
         ASSERT_EQ(screen.touchesBelow, 1);
 
         FreeGift* gift = screen.open(kind);
-        for (eng::Vec2 at :
-             {eng::Vec2(100, 400), eng::Vec2(20, 20), eng::Vec2(400, 240), eng::Vec2(790, 10)}) {
+        for (eng::Vec2 at : {eng::Vec2(100, 400), eng::Vec2(20, 20), eng::Vec2(400, 240), eng::Vec2(790, 10)}) {
             stage.tap(at);
             stage.driver->touchDown(at);
             stage.driver->touchMove({at.x + 30, at.y});

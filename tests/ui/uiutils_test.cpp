@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/action.h"
+#include "engine/easing.h"
 #include "engine/node.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frames.h"
@@ -76,8 +77,8 @@ TEST(UIUtils, PopInShowsTheParentThenGrowsTheBoxWithABounce) {
     EXPECT_TRUE(panel->visible());
     EXPECT_TRUE(box->visible());
     EXPECT_FLOAT_EQ(box->scaleX(), 0.f);
-    stage.steps(24);  // 0.4 s
-    EXPECT_GT(box->scaleX(), 0.f);
+    stage.steps(24);  // 0.4 s: half way, on the bounce-out curve (a plain scale would be at 0.5)
+    EXPECT_NEAR(box->scaleX(), eng::ease::bounceOut(0.5f), 1e-3f);
     stage.steps(24);  // 0.8 s
     EXPECT_FLOAT_EQ(box->scaleX(), 1.f);
     EXPECT_FLOAT_EQ(box->scaleY(), 1.f);
