@@ -161,6 +161,44 @@ TEST_F(ArtAssets, EveryFrameHasAPictureAndAnimationsKeepOneSize) {
     }
 }
 
+// A flying object is hit by its frame's box, so a fruit's box must hug its drawing: some
+// pixel of the fruit touches each of the four edges. Loose boxes (a tilted drawing measured
+// before trimming) make fruit easier to hit than it looks.
+TEST_F(ArtAssets, FruitFramesHugTheirDrawing) {
+    Picture pic = load("fruits.png");
+    ASSERT_TRUE(pic);
+    auto list = frames("fruits");
+    // Any visible pixel counts: edges are anti-aliased.
+    auto solid = [&](int x, int y) { return px(pic.get(), x, y)[3] >= 16; };
+    for (const char* stem : kFruitStems) {
+        for (const char* part : {".png", "_Left.png", "_Right.png"}) {
+            const std::string name = std::string(stem) + part;
+            ASSERT_TRUE(list.count(name)) << name;
+            const FrameRect r = list[name];
+            bool top = false, bottom = false, left = false, right = false;
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                top |= solid(x, r.y);
+                bottom |= solid(x, r.y + r.h - 1);
+            }
+            for (int y = r.y; y < r.y + r.h; ++y) {
+                left |= solid(r.x, y);
+                right |= solid(r.x + r.w - 1, y);
+            }
+            // One pixel of slack for the packer's rounding: the row or column inside counts.
+            auto near = [&](bool edge, int x0, int y0, int dx, int dy, int n) {
+                if (edge) return true;
+                for (int i = 0; i < n; ++i)
+                    if (solid(x0 + i * dx, y0 + i * dy)) return true;
+                return false;
+            };
+            EXPECT_TRUE(near(top, r.x, r.y + 1, 1, 0, r.w)) << name << ": empty rows at the top";
+            EXPECT_TRUE(near(bottom, r.x, r.y + r.h - 2, 1, 0, r.w)) << name << ": empty rows at the bottom";
+            EXPECT_TRUE(near(left, r.x + 1, r.y, 0, 1, r.h)) << name << ": empty columns on the left";
+            EXPECT_TRUE(near(right, r.x + r.w - 2, r.y, 0, 1, r.h)) << name << ": empty columns on the right";
+        }
+    }
+}
+
 TEST_F(ArtAssets, JuiceBurstsAreShortAndOfTheirColour) {
     // Dominant channels of the start colour, by file.
     struct Case {

@@ -3,6 +3,7 @@
 // and placed so that the enter and leave moves and the code-made buttons work on them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,10 @@ bool overlaps(const eng::Rect& a, const eng::Rect& b) {
 }
 
 std::string describe(const eng::Rect& r) {
-    return "(" + std::to_string(int(r.minX())) + ", " + std::to_string(int(r.minY())) + ") - (" +
-           std::to_string(int(r.maxX())) + ", " + std::to_string(int(r.maxY())) + ")";
+    char text[96];
+    std::snprintf(text, sizeof text, "(%d, %d) - (%d, %d)", int(r.minX()), int(r.minY()), int(r.maxX()),
+                  int(r.maxY()));
+    return text;
 }
 
 class MenuLayouts : public ::testing::Test {
