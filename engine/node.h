@@ -4,7 +4,8 @@
 // A parent owns its children (one reference each). Everything else that points at a node
 // (game fields, listeners, actions) holds a plain non-owning pointer that stays valid while
 // the tree holds the node. Transforms are computed lazily behind dirty flags; the getters
-// are const and cache their result.
+// are const and cache their result. Drawing makes each world transform once, parents
+// first; only the cosine and sine of a rotation are worked out at once, when it is set.
 //
 // Children are kept in order of arrival (what children() returns and what name searches
 // walk); drawing and touch dispatch use draw order: by z-order, then by order of arrival.
@@ -211,7 +212,7 @@ private:
 
     // The fields a frame reads for every node come first, so that drawing touches few
     // cache lines per node; names, activity and listeners follow.
-    mutable Affine local_;
+    mutable Affine local_;  // a..d kept current by the setters; tx, ty valid unless localDirty_
     mutable Affine world_;
     mutable bool localDirty_ = true;
     mutable bool worldDirty_ = true;
