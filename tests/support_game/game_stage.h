@@ -19,6 +19,7 @@
 #include "engine/texture.h"
 #include "state/GameManager.h"
 #include "support/stage.h"
+#include "support_game/game_files.h"
 
 namespace testing_support {
 
@@ -83,11 +84,7 @@ public:
 
 private:
     void setUpFiles() {
-        eng::FileSystem& files = eng::FileSystem::get();
-        files.reset();
-        files.setAssetRoot(FRUIT_ASSET_ROOT);
-        files.setSearchPaths(std::vector<std::string>(std::begin(app::kSearchFolders), std::end(app::kSearchFolders)));
-        files.addSearchPath("res");
+        useGameFiles();
         static int counter = 0;
         storeDir_ = std::filesystem::temp_directory_path() /
                     ("fruit-test-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));

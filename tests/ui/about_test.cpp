@@ -14,28 +14,20 @@
 #include "host/HostCallbacks.h"
 #include "state/GameManager.h"
 #include "support_game/fake_host.h"
+#include "support_game/dialog_screen.h"
 #include "support_game/game_stage.h"
 #include "ui/AboutLayer.h"
 
 using testing_support::FakeHost;
+using testing_support::expectDimmedAt;
 using testing_support::GameStage;
+using testing_support::pixelAt;
 
 namespace {
 
 // The menu the dialog opens on, recording every touch that gets past the dialog.
-struct Screen {
-    explicit Screen(GameStage& stage) {
-        layer = eng::Layer::create();
-        // A plain grey screen, so the dimming shows in the pixels.
-        layer->addChild(eng::ColorLayer::create({200, 200, 200, 255}), -1);
-        auto* listener = eng::TouchListener::create();
-        listener->onBegan = [this](const eng::Touch&) {
-            ++touchesBelow;
-            return true;
-        };
-        layer->addTouchListener(listener);
-        stage.scene->addChild(layer);
-    }
+struct Screen : testing_support::DialogScreen {
+    explicit Screen(GameStage& stage) : DialogScreen(stage) {}
     // Opens it as the main menu does: kept in the store, on top of everything.
     AboutLayer* open() {
         AboutLayer* about = AboutLayer::create();
@@ -43,14 +35,6 @@ struct Screen {
         layer->addChild(about, 10);
         return about;
     }
-    bool holds(const eng::Node* n) const {
-        for (eng::Node* c : layer->children()) {
-            if (c == n) return true;
-        }
-        return false;
-    }
-    eng::Layer* layer = nullptr;  // owned by the stage's scene
-    int touchesBelow = 0;
 };
 
 struct Parts {
@@ -82,21 +66,6 @@ void expectRewardStored() {
     EXPECT_EQ(s.intValue("shalouNum", -1), 2);
     EXPECT_EQ(s.intValue("xgsyNum", -1), 2);
     EXPECT_EQ(s.intValue("fuhuoNum", -1), 1);
-}
-
-// The drawn colour at a design point (the stage is 800 x 480 pixels, 1:1).
-eng::Color4 pixelAt(GameStage& stage, eng::Vec2 at) {
-    SDL_Surface* s = stage.driver->renderFrame();
-    Uint32 v = static_cast<const Uint32*>(s->pixels)[(s->h - 1 - int(at.y)) * (s->pitch / 4) + int(at.x)];
-    eng::Color4 c;
-    SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
-    return c;
-}
-
-// The grey screen under black at opacity 100 of 255: 200 * 155 / 255.
-void expectDimmedAt(GameStage& stage, eng::Vec2 at) {
-    eng::Color4 c = pixelAt(stage, at);
-    for (int channel : {int(c.r), int(c.g), int(c.b)}) EXPECT_NEAR(channel, 122, 3);
 }
 
 }  // namespace
@@ -199,7 +168,7 @@ TEST(AboutLayer, RewardAfterClosingOnlyGrants) {
 
     host::onGetTesselGameCenterAward();
     expectRewardStored();
-    EXPECT_EQ(screen.layer->children().size(), 1u);  // the grey backdrop alone
+    EXPECT_EQ(screen.layer->children().size(), 2u);  // the screen's own backdrop and button alone
     EXPECT_EQ(stage.scene->children().size(), 1u);
 }
 

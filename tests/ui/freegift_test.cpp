@@ -20,10 +20,13 @@
 #include "host/HostCallbacks.h"
 #include "state/GameManager.h"
 #include "support_game/fake_host.h"
+#include "support_game/dialog_screen.h"
 #include "support_game/game_stage.h"
 
 using testing_support::FakeHost;
+using testing_support::expectDimmedAt;
 using testing_support::GameStage;
+using testing_support::pixelAt;
 using testing_support::LogCapture;
 
 namespace {
@@ -32,40 +35,14 @@ constexpr float kStep = 1.f / 60.f;
 
 // The screen the dialog is opened on, with a button and a listener of its own so a test can
 // see whether any touch got past the dialog.
-struct Screen {
-    explicit Screen(GameStage& stage) : stage(stage) {
-        layer = eng::Layer::create();
-        // A plain grey screen, so the dimming shows in the pixels.
-        layer->addChild(eng::ColorLayer::create({200, 200, 200, 255}), -1);
-        auto* listener = eng::TouchListener::create();
-        listener->onBegan = [this](const eng::Touch&) {
-            ++touchesBelow;
-            return true;
-        };
-        layer->addTouchListener(listener);
-        auto* item = eng::MenuImageItem::create("freeGift/close.png", "freeGift/close.png",
-                                                [this](eng::MenuImageItem*) { ++pressesBelow; });
-        // Where the dialogs have no button of their own.
-        item->setPosition(100, 400);
-        layer->addChild(eng::Menu::create({item}));
-        stage.scene->addChild(layer);
-    }
+struct Screen : testing_support::DialogScreen {
+    explicit Screen(GameStage& stage) : DialogScreen(stage) {}
     FreeGift* open(int kind, int z = 9) {
         FreeGift* gift = FreeGift::create();
         gift->createUi(kind);
         layer->addChild(gift, z);
         return gift;
     }
-    bool holds(const eng::Node* n) const {
-        for (eng::Node* c : layer->children()) {
-            if (c == n) return true;
-        }
-        return false;
-    }
-    GameStage& stage;
-    eng::Layer* layer = nullptr;  // owned by the stage's scene
-    int touchesBelow = 0;
-    int pressesBelow = 0;
 };
 
 // The dialog's own buttons in the order they were added (each sits in its own menu).
@@ -104,21 +81,6 @@ const eng::Sprite* spriteShowing(const eng::Node* dialog, const std::string& fil
 int stored(const char* key) { return eng::Store::get().intValue(key, -1); }
 
 void advance(GameStage& stage, float seconds) { stage.driver->advance(seconds, kStep); }
-
-// The drawn colour at a design point (the stage is 800 x 480 pixels, 1:1).
-eng::Color4 pixelAt(GameStage& stage, eng::Vec2 at) {
-    SDL_Surface* s = stage.driver->renderFrame();
-    Uint32 v = static_cast<const Uint32*>(s->pixels)[(s->h - 1 - int(at.y)) * (s->pitch / 4) + int(at.x)];
-    eng::Color4 c;
-    SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
-    return c;
-}
-
-// The grey screen under black at opacity 100 of 255: 200 * 155 / 255.
-void expectDimmedAt(GameStage& stage, eng::Vec2 at) {
-    eng::Color4 c = pixelAt(stage, at);
-    for (int channel : {int(c.r), int(c.g), int(c.b)}) EXPECT_NEAR(channel, 122, 3);
-}
 
 }  // namespace
 

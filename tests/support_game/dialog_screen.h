@@ -1,0 +1,56 @@
+#pragma once
+// A plain screen for opening code-made dialogs on: a grey layer (so dimming shows in the
+// pixels) with a touch listener and a menu button of its own beneath the dialog, counting
+// whatever gets past it.
+#include <SDL.h>
+
+#include "engine/menu.h"
+#include "engine/scene.h"
+#include "support_game/game_stage.h"
+
+namespace testing_support {
+
+struct DialogScreen {
+    explicit DialogScreen(GameStage& stage) {
+        layer = eng::Layer::create();
+        layer->addChild(eng::ColorLayer::create({200, 200, 200, 255}), -1);
+        auto* listener = eng::TouchListener::create();
+        listener->onBegan = [this](const eng::Touch&) {
+            ++touchesBelow;
+            return true;
+        };
+        layer->addTouchListener(listener);
+        auto* item = eng::MenuImageItem::create("freeGift/close.png", "freeGift/close.png",
+                                                [this](eng::MenuImageItem*) { ++pressesBelow; });
+        // Where the dialogs have no button of their own.
+        item->setPosition(100, 400);
+        layer->addChild(eng::Menu::create({item}));
+        stage.scene->addChild(layer);
+    }
+    bool holds(const eng::Node* n) const {
+        for (eng::Node* c : layer->children()) {
+            if (c == n) return true;
+        }
+        return false;
+    }
+    eng::Layer* layer = nullptr;  // owned by the stage's scene
+    int touchesBelow = 0;
+    int pressesBelow = 0;
+};
+
+// The drawn colour at a design point (the stage is 800 x 480 pixels, 1:1).
+inline eng::Color4 pixelAt(GameStage& stage, eng::Vec2 at) {
+    SDL_Surface* s = stage.driver->renderFrame();
+    Uint32 v = static_cast<const Uint32*>(s->pixels)[(s->h - 1 - int(at.y)) * (s->pitch / 4) + int(at.x)];
+    eng::Color4 c;
+    SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
+}
+
+// The grey screen under black at opacity 100 of 255: 200 * 155 / 255.
+inline void expectDimmedAt(GameStage& stage, eng::Vec2 at) {
+    eng::Color4 c = pixelAt(stage, at);
+    for (int channel : {int(c.r), int(c.g), int(c.b)}) EXPECT_NEAR(channel, 122, 3);
+}
+
+}  // namespace testing_support
