@@ -66,4 +66,19 @@ private:
     T* p_ = nullptr;
 };
 
+// Two-phase creation for classes whose init() can fail: allocates a T, runs its init() and
+// hands the object over with its floating reference; null (the object freed) when init()
+// fails. A class with a protected constructor or init() befriends eng::Create.
+struct Create {
+    template <class T>
+    static T* initialised() {
+        T* object = new T();
+        if (!object->init()) {
+            object->release();
+            return nullptr;
+        }
+        return object;
+    }
+};
+
 }  // namespace eng

@@ -17,14 +17,7 @@ eng::Scene* LoadScene::createScene() {
     return scene;
 }
 
-LoadScene* LoadScene::create() {
-    auto* layer = new LoadScene();
-    if (!layer->init()) {
-        layer->release();
-        return nullptr;
-    }
-    return layer;
-}
+LoadScene* LoadScene::create() { return eng::Create::initialised<LoadScene>(); }
 
 bool LoadScene::init() {
     // Nothing of the layout is looked up: it is the whole loading screen.

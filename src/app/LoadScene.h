@@ -27,5 +27,6 @@ public:
     static constexpr float kShowSeconds = 1.0f;
 
 protected:
+    friend struct eng::Create;
     LoadScene() = default;
 };

@@ -15,12 +15,7 @@ public:
     // null when init() fails.
     template <class T>
     static T* createLayer() {
-        T* layer = new T();
-        if (!layer->init()) {
-            layer->release();
-            return nullptr;
-        }
-        return layer;
+        return eng::Create::initialised<T>();
     }
     // A new scene holding one new T alone (an empty scene when T could not be built).
     template <class T>

@@ -31,7 +31,7 @@ public:
     int chosenChapter() const { return chosen_; }
 
 protected:
-    friend class BaseLayer;
+    friend struct eng::Create;
     BigLevelScene() = default;
 
 private:

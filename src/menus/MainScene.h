@@ -48,7 +48,7 @@ public:
     eng::Button* aboutBtn = nullptr;
 
 protected:
-    friend class BaseLayer;
+    friend struct eng::Create;
     MainScene() = default;
 
 private:

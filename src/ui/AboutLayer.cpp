@@ -15,14 +15,7 @@ void forget(AboutLayer* dialog) {
 }
 }  // namespace
 
-AboutLayer* AboutLayer::create() {
-    auto* about = new AboutLayer();
-    if (!about->init()) {
-        about->release();
-        return nullptr;
-    }
-    return about;
-}
+AboutLayer* AboutLayer::create() { return eng::Create::initialised<AboutLayer>(); }
 
 bool AboutLayer::init() {
     const eng::Size vis = eng::Director::get().visibleSize();

@@ -20,6 +20,7 @@ public:
     void btnCallBack(eng::MenuImageItem* sender);
 
 protected:
+    friend struct eng::Create;
     AboutLayer() = default;
     ~AboutLayer() override;
 };

@@ -56,14 +56,7 @@ void DialogButton::draw(eng::Renderer& r, const eng::Affine& world, eng::Color4 
 
 // ---------------------------------------------------------------- dialog
 
-FreeGift* FreeGift::create() {
-    auto* gift = new FreeGift();
-    if (!gift->init()) {
-        gift->release();
-        return nullptr;
-    }
-    return gift;
-}
+FreeGift* FreeGift::create() { return eng::Create::initialised<FreeGift>(); }
 
 bool FreeGift::init() {
     // The coloured layer's own initialisation: clear, the size of the screen.

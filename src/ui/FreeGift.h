@@ -57,6 +57,7 @@ public:
     static constexpr const char* kConfirmKey = "zyic";
 
 protected:
+    friend struct eng::Create;
     FreeGift() = default;
     ~FreeGift() override = default;
 
