@@ -151,8 +151,8 @@ struct FlatQuads {
     }
 };
 
-void BM_BatchSceneTree(benchmark::State& state) {
-    SpriteStage stage(false);
+// Turns the rotating sprites into one frame's batch, every iteration; the renderer that did it.
+eng::Renderer& batchEveryIteration(benchmark::State& state, SpriteStage& stage) {
     eng::Renderer& r = stage.driver().renderer();
     for (auto _ : state) {
         stage.rotate();
@@ -160,6 +160,12 @@ void BM_BatchSceneTree(benchmark::State& state) {
         benchmark::DoNotOptimize(r.quadsDrawn());
     }
     state.counters["draw_calls"] = r.drawCalls();
+    return r;
+}
+
+void BM_BatchSceneTree(benchmark::State& state) {
+    SpriteStage stage(false);
+    eng::Renderer& r = batchEveryIteration(state, stage);
     state.counters["quads"] = r.quadsDrawn();
     state.counters["peak_kB"] = double(peakKb());
 }
@@ -167,13 +173,7 @@ BENCHMARK(BM_BatchSceneTree)->Unit(benchmark::kMicrosecond);
 
 void BM_BatchSceneTreePerTexture(benchmark::State& state) {
     SpriteStage stage(true);
-    eng::Renderer& r = stage.driver().renderer();
-    for (auto _ : state) {
-        stage.rotate();
-        eng::Director::get().render(r);
-        benchmark::DoNotOptimize(r.quadsDrawn());
-    }
-    state.counters["draw_calls"] = r.drawCalls();
+    batchEveryIteration(state, stage);
 }
 BENCHMARK(BM_BatchSceneTreePerTexture)->Unit(benchmark::kMicrosecond);
 

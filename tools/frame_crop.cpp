@@ -14,18 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-bool readFile(const fs::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
 
 bool cropOne(SDL_Surface* sheet, const rapidjson::Value& frames, const std::string& name,
              const fs::path& outDir) {

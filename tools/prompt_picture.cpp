@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,15 +37,6 @@ struct Row {
     bool score = false;
     int targets[3] = {-1, -1, -1};
 };
-
-bool readFile(const fs::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
 
 std::string base64(const std::string& bytes) {
     static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

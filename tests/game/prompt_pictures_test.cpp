@@ -35,6 +35,13 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
+// The shipped level file of a chapter; false when it does not parse.
+bool loadChapter(int chapter, rapidjson::Document& doc) {
+    const std::string text = readFile(kAssets / "LevelData" / (std::to_string(chapter) + ".json"));
+    doc.Parse(text.c_str());
+    return !doc.HasParseError();
+}
+
 // Width and height from a PNG's header; {0, 0} when it is not a PNG.
 std::pair<int, int> pngSize(const fs::path& p) {
     std::string b = readFile(p);
@@ -167,10 +174,8 @@ struct ShippedGoal {
 // The shipped goal pictures hold one row per goal with the level file's numbers.
 TEST(PromptPictures, ShippedPicturesMatchTheShippedLevels) {
     for (int chapter = 1; chapter <= 3; ++chapter) {
-        const std::string text = readFile(kAssets / "LevelData" / (std::to_string(chapter) + ".json"));
         rapidjson::Document doc;
-        doc.Parse(text.c_str());
-        ASSERT_FALSE(doc.HasParseError()) << "chapter " << chapter;
+        ASSERT_TRUE(loadChapter(chapter, doc)) << "chapter " << chapter;
         const auto& levels = doc["leveldata"];
         for (rapidjson::SizeType i = 0; i < levels.Size(); ++i) {
             const std::string name =
@@ -220,10 +225,8 @@ TEST(PromptPictures, ShippedPicturesMatchTheShippedLevels) {
 TEST(PromptPictures, NoNumberIsBothACutKindAndAUseItem) {
     std::map<int, std::string> cutKinds, useItems;  // number -> first level using it
     for (int chapter = 1; chapter <= 3; ++chapter) {
-        const std::string text = readFile(kAssets / "LevelData" / (std::to_string(chapter) + ".json"));
         rapidjson::Document doc;
-        doc.Parse(text.c_str());
-        ASSERT_FALSE(doc.HasParseError()) << "chapter " << chapter;
+        ASSERT_TRUE(loadChapter(chapter, doc)) << "chapter " << chapter;
         const auto& levels = doc["leveldata"];
         for (rapidjson::SizeType i = 0; i < levels.Size(); ++i) {
             const std::string where = std::to_string(chapter) + "-" + std::to_string(i + 1);
