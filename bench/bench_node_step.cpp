@@ -25,8 +25,8 @@ namespace {
 
 constexpr int kNodes = 10000;
 constexpr float kDt = 1.f / 60.f;
-constexpr float kLeg = 2.f;        // seconds per leg of the move
-constexpr float kTurn = 3.f;       // seconds per full turn
+constexpr float kLeg = 2.f;   // seconds per leg of the move
+constexpr float kTurn = 3.f;  // seconds per full turn
 constexpr eng::Vec2 kDelta{120.f, 40.f};
 constexpr double kEndTolerance = 1e-6;
 constexpr float kDegToRad = 3.14159265358979323846f / 180.f;
@@ -50,10 +50,9 @@ public:
             eng::Node* n = eng::Node::create();
             n->setPosition(startPoint(i));
             scene_->addChild(n);
-            n->run(eng::act::spawn(
-                {eng::act::repeatForever(eng::act::sequence(
-                     {eng::act::moveBy(kLeg, kDelta), eng::act::moveBy(kLeg, kDelta * -1.f)})),
-                 eng::act::repeatForever(eng::act::rotateBy(kTurn, 360.f))}));
+            n->run(eng::act::spawn({eng::act::repeatForever(eng::act::sequence(
+                                        {eng::act::moveBy(kLeg, kDelta), eng::act::moveBy(kLeg, kDelta * -1.f)})),
+                                    eng::act::repeatForever(eng::act::rotateBy(kTurn, 360.f))}));
         }
         eng::Director::get().step(0.f);  // first step outside the measurement
     }

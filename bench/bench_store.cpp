@@ -18,8 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path benchDir(const char* what) {
-    fs::path dir =
-        fs::temp_directory_path() / ("fruit-bench-store-" + std::to_string(::getpid()) + "-" + what);
+    fs::path dir = fs::temp_directory_path() / ("fruit-bench-store-" + std::to_string(::getpid()) + "-" + what);
     fs::remove_all(dir);
     return dir;
 }

@@ -297,9 +297,7 @@ public:
         ++run_;
         if (inner_) inner_->stop();
     }
-    float duration() const override {
-        return inner_ ? std::numeric_limits<float>::infinity() : 0.f;
-    }
+    float duration() const override { return inner_ ? std::numeric_limits<float>::infinity() : 0.f; }
     float step(float dt) override {
         if (done_) return dt;
         if (!inner_) {  // nothing to repeat: ends at once

@@ -5,8 +5,8 @@
 
 namespace eng {
 
-AtlasLabel* AtlasLabel::create(const std::string& text, const std::string& atlasFile, int glyphWidth,
-                               int glyphHeight, char first) {
+AtlasLabel* AtlasLabel::create(const std::string& text, const std::string& atlasFile, int glyphWidth, int glyphHeight,
+                               char first) {
     auto* l = new AtlasLabel();
     l->setAnchor({0.5f, 0.5f});
     l->atlasFile_ = atlasFile;
@@ -16,8 +16,7 @@ AtlasLabel* AtlasLabel::create(const std::string& text, const std::string& atlas
     l->texture_ = TextureCache::get().load(atlasFile);
     if (l->texture_ && (l->glyphW_ == 0 || l->glyphH_ == 0 || l->texture_->width() < l->glyphW_ ||
                         l->texture_->height() < l->glyphH_)) {
-        log::debugf("atlas", "%s: glyph size %dx%d does not fit the image", atlasFile.c_str(), glyphWidth,
-                    glyphHeight);
+        log::debugf("atlas", "%s: glyph size %dx%d does not fit the image", atlasFile.c_str(), glyphWidth, glyphHeight);
         l->texture_.reset();
     }
     l->setText(text);

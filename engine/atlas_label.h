@@ -13,8 +13,8 @@ namespace eng {
 class AtlasLabel : public Node {
 public:
     // A missing atlas image gives a label that keeps its text and size and draws nothing.
-    static AtlasLabel* create(const std::string& text, const std::string& atlasFile, int glyphWidth,
-                              int glyphHeight, char first = '0');
+    static AtlasLabel* create(const std::string& text, const std::string& atlasFile, int glyphWidth, int glyphHeight,
+                              char first = '0');
 
     void setText(const std::string& text);
     const std::string& text() const { return text_; }

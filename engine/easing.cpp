@@ -26,9 +26,7 @@ bool clampEnd(float& t) {
     return false;
 }
 
-float usablePeriod(float period, float fallback) {
-    return (period > 0.f && std::isfinite(period)) ? period : fallback;
-}
+float usablePeriod(float period, float fallback) { return (period > 0.f && std::isfinite(period)) ? period : fallback; }
 
 }  // namespace
 

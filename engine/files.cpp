@@ -136,9 +136,7 @@ std::string FileSystem::find(std::string_view name, bool logMissing) const {
     return {};
 }
 
-std::string FileSystem::resolve(std::string_view name) const {
-    return find(name, true);
-}
+std::string FileSystem::resolve(std::string_view name) const { return find(name, true); }
 
 bool FileSystem::exists(std::string_view name) const {
     // Refusals are still worth a line: they point at a bad data file.

@@ -17,7 +17,7 @@
 namespace eng {
 
 class FileSystem {
-  public:
+public:
     static FileSystem& get();
 
     // The folder every search folder is relative to ("" means the working directory).
@@ -47,7 +47,7 @@ class FileSystem {
     // Back to a fresh process: root "", list {""} (tests).
     void reset();
 
-  private:
+private:
     FileSystem();
     std::string find(std::string_view name, bool logMissing) const;
 

@@ -29,7 +29,8 @@ bool usable(const RefPtr<TouchListener>& l) { return l->enabled && l->owner && l
 std::vector<RefPtr<TouchListener>> InputDispatcher::collectTouchListeners() const {
     std::vector<RefPtr<TouchListener>> out;
     if (Scene* s = Director::get().runningScene()) {
-        collect<TouchListener>(s, out, [](const Node* n) -> const auto& { return n->touchListeners(); });
+        collect<TouchListener>(
+            s, out, [](const Node* n) -> const auto& { return n->touchListeners(); });
     }
     return out;
 }
@@ -98,7 +99,8 @@ void InputDispatcher::keyPressed(Key k) {
     Scene* s = Director::get().runningScene();
     if (!s) return;
     std::vector<RefPtr<KeyListener>> out;
-    collect<KeyListener>(s, out, [](const Node* n) -> const auto& { return n->keyListeners(); });
+    collect<KeyListener>(
+        s, out, [](const Node* n) -> const auto& { return n->keyListeners(); });
     for (auto& l : out) {
         if (l->enabled && l->owner && l->owner->isRunning() && l->onPressed) l->onPressed(k);
     }
@@ -109,7 +111,8 @@ void InputDispatcher::keyReleased(Key k) {
     Scene* s = Director::get().runningScene();
     if (!s) return;
     std::vector<RefPtr<KeyListener>> out;
-    collect<KeyListener>(s, out, [](const Node* n) -> const auto& { return n->keyListeners(); });
+    collect<KeyListener>(
+        s, out, [](const Node* n) -> const auto& { return n->keyListeners(); });
     for (auto& l : out) {
         if (l->enabled && l->owner && l->owner->isRunning() && l->onReleased) l->onReleased(k);
     }

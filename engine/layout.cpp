@@ -41,8 +41,10 @@ public:
         node->setPosition(vec(v, "pos", path, Vec2()));
         if (json::has(v, "size") && kind != "image") {
             Vec2 s = vec(v, "size", path, Vec2(node->size().width, node->size().height));
-            if (s.x >= 0 && s.y >= 0) node->setSize(Size(s.x, s.y));
-            else warn(path, "has a negative size, ignored");
+            if (s.x >= 0 && s.y >= 0)
+                node->setSize(Size(s.x, s.y));
+            else
+                warn(path, "has a negative size, ignored");
         }
         if (const Value* sc = json::member(v, "scale")) {
             if (sc->IsNumber()) {
@@ -110,8 +112,9 @@ private:
             for (const char* m : {"normal", "pressed", "disabled"}) {
                 std::string file = str(v, m, path, "");
                 if (file.empty()) continue;
-                bool ok = m[0] == 'n' ? b->loadNormalImage(file)
-                                      : m[0] == 'p' ? b->loadPressedImage(file) : b->loadDisabledImage(file);
+                bool ok = m[0] == 'n'   ? b->loadNormalImage(file)
+                          : m[0] == 'p' ? b->loadPressedImage(file)
+                                        : b->loadDisabledImage(file);
                 if (!ok) warn(path, std::string("names a missing ") + m + " image " + file);
             }
             std::string title = str(v, "title", path, "");
@@ -214,8 +217,8 @@ Node* loadLayoutFromText(const std::string& text, const std::string& name) {
         return nullptr;
     }
     std::string format = json::string(doc, "format");
-    if (format != "fruit-layout") log::debugf("layout", "%s: unexpected format '%s', reading it anyway", name.c_str(),
-                                              format.c_str());
+    if (format != "fruit-layout")
+        log::debugf("layout", "%s: unexpected format '%s', reading it anyway", name.c_str(), format.c_str());
     Builder b(name);
     Node* n = b.build(*root, "root", 0);
     if (n) recentreTitles(n);

@@ -23,7 +23,7 @@
 namespace eng {
 
 class Store {
-  public:
+public:
     // The process-wide store. It opens the default folder on first use unless
     // setDirectory() chose another one before.
     static Store& get();
@@ -56,7 +56,7 @@ class Store {
 
     static constexpr const char* kFileName = "settings.json";
 
-  private:
+private:
     struct Value {
         bool isBool = false;
         int number = 0;

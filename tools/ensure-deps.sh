@@ -3,7 +3,7 @@
 # asking apt only when something is missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   rapidjson-dev libfontconfig-dev fonts-dejavu-core fonts-dosis
   libgtest-dev libgmock-dev libbenchmark-dev

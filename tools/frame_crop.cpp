@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool cropOne(SDL_Surface* sheet, const rapidjson::Value& frames, const std::string& name,
-             const fs::path& outDir) {
+bool cropOne(SDL_Surface* sheet, const rapidjson::Value& frames, const std::string& name, const fs::path& outDir) {
     auto it = frames.FindMember(name.c_str());
     if (it == frames.MemberEnd() || !it->value.IsObject() || !it->value.HasMember("rect") ||
         !it->value["rect"].IsArray() || it->value["rect"].Size() != 4) {
@@ -36,10 +35,9 @@ bool cropOne(SDL_Surface* sheet, const rapidjson::Value& frames, const std::stri
         }
     }
     SDL_Rect src{r[0].GetInt(), r[1].GetInt(), r[2].GetInt(), r[3].GetInt()};
-    if (src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 || src.x + src.w > sheet->w ||
-        src.y + src.h > sheet->h) {
-        std::fprintf(stderr, "frame_crop: the rect of \"%s\" lies outside the %dx%d sheet\n", name.c_str(),
-                     sheet->w, sheet->h);
+    if (src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 || src.x + src.w > sheet->w || src.y + src.h > sheet->h) {
+        std::fprintf(stderr, "frame_crop: the rect of \"%s\" lies outside the %dx%d sheet\n", name.c_str(), sheet->w,
+                     sheet->h);
         return false;
     }
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_RGBA32);

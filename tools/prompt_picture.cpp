@@ -44,8 +44,7 @@ std::string base64(const std::string& bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v =
-            (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
         out += table[v >> 18];
         out += table[(v >> 12) & 63];
         out += table[(v >> 6) & 63];
@@ -64,8 +63,7 @@ std::string base64(const std::string& bytes) {
 
 // Reads three targets the way the game does: elements past the third are ignored, a
 // missing or non-integer element stays -1.
-void readTargets(const rapidjson::Value& entry, const char* member, int (&targets)[3],
-                 const std::string& where) {
+void readTargets(const rapidjson::Value& entry, const char* member, int (&targets)[3], const std::string& where) {
     if (!entry.HasMember(member) || !entry[member].IsArray() || entry[member].Empty()) return;
     const auto& a = entry[member];
     if (a.Size() < 3)
@@ -74,8 +72,7 @@ void readTargets(const rapidjson::Value& entry, const char* member, int (&target
         if (a[k].IsInt())
             targets[k] = a[k].GetInt();
         else
-            std::fprintf(stderr, "prompt_picture: %s: \"%s\" value %u is not an integer\n", where.c_str(),
-                         member, k);
+            std::fprintf(stderr, "prompt_picture: %s: \"%s\" value %u is not an integer\n", where.c_str(), member, k);
     }
 }
 
@@ -131,14 +128,12 @@ std::vector<Row> describe(const rapidjson::Value& level, const std::string& wher
         if (!level.HasMember(l[0]) || !level[l[0]].IsArray()) continue;
         const auto& entries = level[l[0]];
         if (entries.Size() > 3)
-            std::fprintf(stderr,
-                         "prompt_picture: %s: \"%s\" has more than 3 entries; the game ignores the rest\n",
+            std::fprintf(stderr, "prompt_picture: %s: \"%s\" has more than 3 entries; the game ignores the rest\n",
                          where.c_str(), l[0]);
         for (rapidjson::SizeType i = 0; i < entries.Size() && i < 3; ++i) {
             const auto& e = entries[i];
             if (!e.IsObject() || !e.HasMember(l[1]) || !e[l[1]].IsInt()) {
-                std::fprintf(stderr,
-                             "prompt_picture: %s: entry %u of \"%s\" has no integer \"%s\"; skipped\n",
+                std::fprintf(stderr, "prompt_picture: %s: entry %u of \"%s\" has no integer \"%s\"; skipped\n",
                              where.c_str(), i, l[0], l[1]);
                 continue;
             }
@@ -149,8 +144,8 @@ std::vector<Row> describe(const rapidjson::Value& level, const std::string& wher
         }
     }
     if (goals > 3)
-        std::fprintf(stderr, "prompt_picture: %s: %d goals, but the goal panel has only 3 places\n",
-                     where.c_str(), goals);
+        std::fprintf(stderr, "prompt_picture: %s: %d goals, but the goal panel has only 3 places\n", where.c_str(),
+                     goals);
     return rows;
 }
 
@@ -167,31 +162,29 @@ std::string starRow(int count, int cx, int y, int size) {
     std::ostringstream s;
     int x0 = cx - (count * size + (count - 1) * 2) / 2;
     for (int i = 0; i < count; ++i)
-        s << "<use xlink:href=\"#star\" x=\"" << x0 + i * (size + 2) << "\" y=\"" << y << "\" width=\""
-          << size << "\" height=\"" << size << "\" fill=\"url(#gGold)\" stroke=\"" << kInk
+        s << "<use xlink:href=\"#star\" x=\"" << x0 + i * (size + 2) << "\" y=\"" << y << "\" width=\"" << size
+          << "\" height=\"" << size << "\" fill=\"url(#gGold)\" stroke=\"" << kInk
           << "\" stroke-width=\"8\" stroke-linejoin=\"round\"/>";
     return s.str();
 }
 
-bool writePicture(const fs::path& out, const std::vector<Row>& rows, int chapter, int level,
-                  const std::string& defs, const fs::path& iconDir) {
+bool writePicture(const fs::path& out, const std::vector<Row>& rows, int chapter, int level, const std::string& defs,
+                  const fs::path& iconDir) {
     std::ostringstream s;
     s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<!-- Made by prompt_picture from LevelData/" << chapter << ".json, level " << level
       << "; edit the level file, not this one. -->\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\""
-      << kWidth << "\" height=\"" << kHeight << "\" viewBox=\"0 0 " << kWidth << " " << kHeight
-      << "\">\n<defs>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" << kWidth
+      << "\" height=\"" << kHeight << "\" viewBox=\"0 0 " << kWidth << " " << kHeight << "\">\n<defs>\n"
       << defs << "\n</defs>\n";
     s << "<rect x=\"3\" y=\"3\" width=\"" << kWidth - 6 << "\" height=\"" << kHeight - 6
       << "\" rx=\"20\" fill=\"#fff8e8\" stroke=\"#c98a3c\" stroke-width=\"4\"/>\n";
     s << "<rect x=\"3\" y=\"3\" width=\"" << kWidth - 6
       << "\" height=\"46\" rx=\"20\" fill=\"#ffd98a\"/><rect x=\"3\" y=\"30\" width=\"" << kWidth - 6
       << "\" height=\"19\" fill=\"#ffd98a\"/>\n";
-    s << "<line x1=\"10\" y1=\"49\" x2=\"" << kWidth - 10
-      << "\" y2=\"49\" stroke=\"#c98a3c\" stroke-width=\"3\"/>\n";
-    s << "<text class=\"tl\" x=\"22\" y=\"37\" font-size=\"28\" fill=\"" << kInk << "\">Level " << chapter
-      << "-" << level << "</text>\n";
+    s << "<line x1=\"10\" y1=\"49\" x2=\"" << kWidth - 10 << "\" y2=\"49\" stroke=\"#c98a3c\" stroke-width=\"3\"/>\n";
+    s << "<text class=\"tl\" x=\"22\" y=\"37\" font-size=\"28\" fill=\"" << kInk << "\">Level " << chapter << "-"
+      << level << "</text>\n";
     for (int k = 0; k < 3; ++k) s << starRow(k + 1, kColumns[k], 12, 24) << "\n";
 
     const int top = 55, area = kHeight - 10 - top;
@@ -199,8 +192,8 @@ bool writePicture(const fs::path& out, const std::vector<Row>& rows, int chapter
     const int rh = std::min(42, area / n);
     int y = top + (area - n * rh) / 2;
     if (rows.empty()) {
-        s << "<text class=\"t\" x=\"" << kWidth / 2 << "\" y=\"" << y + rh / 2 + 9
-          << "\" font-size=\"26\" fill=\"" << kInk << "\">Slice all you can!</text>\n";
+        s << "<text class=\"t\" x=\"" << kWidth / 2 << "\" y=\"" << y + rh / 2 + 9 << "\" font-size=\"26\" fill=\""
+          << kInk << "\">Slice all you can!</text>\n";
     }
     int index = 0;
     for (const Row& r : rows) {
@@ -212,10 +205,10 @@ bool writePicture(const fs::path& out, const std::vector<Row>& rows, int chapter
         const int is = std::min(40, rh);
         if (r.score) {
             // A gold coin with a star: the score.
-            s << "<circle cx=\"38\" cy=\"" << cy << "\" r=\"" << is / 2 - 2
-              << "\" fill=\"url(#gGold)\" stroke=\"" << kInk << "\" stroke-width=\"3\"/>"
-              << "<use xlink:href=\"#star\" x=\"" << 38 - is / 4 << "\" y=\"" << cy - is / 4 << "\" width=\""
-              << is / 2 << "\" height=\"" << is / 2 << "\" fill=\"#ffffff\" opacity=\"0.9\"/>";
+            s << "<circle cx=\"38\" cy=\"" << cy << "\" r=\"" << is / 2 - 2 << "\" fill=\"url(#gGold)\" stroke=\""
+              << kInk << "\" stroke-width=\"3\"/>"
+              << "<use xlink:href=\"#star\" x=\"" << 38 - is / 4 << "\" y=\"" << cy - is / 4 << "\" width=\"" << is / 2
+              << "\" height=\"" << is / 2 << "\" fill=\"#ffffff\" opacity=\"0.9\"/>";
         } else if (!r.icon.empty()) {
             fs::path icon = iconDir / (r.icon + ".png");
             std::string bytes;
@@ -227,12 +220,11 @@ bool writePicture(const fs::path& out, const std::vector<Row>& rows, int chapter
               << "\" width=\"" << is << "\" height=\"" << is << "\" xlink:href=\"data:image/png;base64,"
               << base64(bytes) << "\"/>";
         }
-        s << "<text class=\"tl\" x=\"66\" y=\"" << cy + 8 << "\" font-size=\"24\" fill=\"" << kInk << "\">"
-          << r.label << "</text>";
+        s << "<text class=\"tl\" x=\"66\" y=\"" << cy + 8 << "\" font-size=\"24\" fill=\"" << kInk << "\">" << r.label
+          << "</text>";
         for (int k = 0; k < 3; ++k)
-            s << "<text class=\"t\" x=\"" << kColumns[k] << "\" y=\"" << cy + 9
-              << "\" font-size=\"26\" fill=\"" << (r.ceiling ? "#c0392b" : kInk) << "\">"
-              << cellText(r, r.targets[k]) << "</text>";
+            s << "<text class=\"t\" x=\"" << kColumns[k] << "\" y=\"" << cy + 9 << "\" font-size=\"26\" fill=\""
+              << (r.ceiling ? "#c0392b" : kInk) << "\">" << cellText(r, r.targets[k]) << "</text>";
         s << "</g>\n";
         y += rh;
         ++index;
@@ -280,14 +272,12 @@ int main(int argc, char** argv) {
     rapidjson::Document doc;
     doc.Parse(text.c_str(), text.size());
     if (doc.HasParseError()) {
-        std::fprintf(stderr, "prompt_picture: %s is not valid JSON (offset %zu)\n",
-                     levelsPath.string().c_str(), doc.GetErrorOffset());
+        std::fprintf(stderr, "prompt_picture: %s is not valid JSON (offset %zu)\n", levelsPath.string().c_str(),
+                     doc.GetErrorOffset());
         return 1;
     }
-    if (!doc.IsObject() || !doc.HasMember("leveldata") || !doc["leveldata"].IsArray() ||
-        doc["leveldata"].Empty()) {
-        std::fprintf(stderr, "prompt_picture: %s has no non-empty \"leveldata\" array\n",
-                     levelsPath.string().c_str());
+    if (!doc.IsObject() || !doc.HasMember("leveldata") || !doc["leveldata"].IsArray() || doc["leveldata"].Empty()) {
+        std::fprintf(stderr, "prompt_picture: %s has no non-empty \"leveldata\" array\n", levelsPath.string().c_str());
         return 1;
     }
     fs::path outDir = argv[5];
@@ -302,8 +292,7 @@ int main(int argc, char** argv) {
         if (levels[i].IsObject())
             rows = describe(levels[i], where);
         else
-            std::fprintf(stderr, "prompt_picture: %s is not an object; the game gives it no goals\n",
-                         where.c_str());
+            std::fprintf(stderr, "prompt_picture: %s is not an object; the game gives it no goals\n", where.c_str());
         fs::path out = outDir / ("GamePrompt_" + std::to_string(level) + ".png.svg");
         if (!writePicture(out, rows, chapter, level, defs, iconDir)) rc = 1;
     }

@@ -14,48 +14,48 @@
 #include "sheet_packer.h"
 
 int main(int argc, char** argv) {
-  fruittools::SheetOptions options;
-  std::vector<std::string> inputs;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](const char* flag) -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "sheet_pack: %s needs a value\n", flag);
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (arg == "--image") {
-      options.imagePath = value("--image");
-    } else if (arg == "--frames") {
-      options.framesPath = value("--frames");
-    } else if (arg == "--padding") {
-      options.padding = std::atoi(value("--padding").c_str());
-    } else if (arg == "--trim") {
-      options.trim.insert(value("--trim"));
-    } else if (arg == "--max-size") {
-      options.maxSize = std::atoi(value("--max-size").c_str());
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "sheet_pack: unknown option %s\n", arg.c_str());
-      return 2;
-    } else {
-      inputs.push_back(arg);
+    fruittools::SheetOptions options;
+    std::vector<std::string> inputs;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* flag) -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "sheet_pack: %s needs a value\n", flag);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--image") {
+            options.imagePath = value("--image");
+        } else if (arg == "--frames") {
+            options.framesPath = value("--frames");
+        } else if (arg == "--padding") {
+            options.padding = std::atoi(value("--padding").c_str());
+        } else if (arg == "--trim") {
+            options.trim.insert(value("--trim"));
+        } else if (arg == "--max-size") {
+            options.maxSize = std::atoi(value("--max-size").c_str());
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "sheet_pack: unknown option %s\n", arg.c_str());
+            return 2;
+        } else {
+            inputs.push_back(arg);
+        }
     }
-  }
-  if (options.imagePath.empty() || options.framesPath.empty() || inputs.empty()) {
-    std::fprintf(stderr,
-                 "usage: sheet_pack --image OUT.png --frames OUT.plist [--padding N] "
-                 "[--max-size N] [--trim FRAME]... IN.png...\n");
-    return 2;
-  }
-  IMG_Init(IMG_INIT_PNG);
-  std::string error;
-  bool ok = fruittools::buildSheet(inputs, options, &error);
-  IMG_Quit();
-  SDL_Quit();
-  if (!ok) {
-    std::fprintf(stderr, "sheet_pack: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+    if (options.imagePath.empty() || options.framesPath.empty() || inputs.empty()) {
+        std::fprintf(stderr,
+                     "usage: sheet_pack --image OUT.png --frames OUT.plist [--padding N] "
+                     "[--max-size N] [--trim FRAME]... IN.png...\n");
+        return 2;
+    }
+    IMG_Init(IMG_INIT_PNG);
+    std::string error;
+    bool ok = fruittools::buildSheet(inputs, options, &error);
+    IMG_Quit();
+    SDL_Quit();
+    if (!ok) {
+        std::fprintf(stderr, "sheet_pack: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }

@@ -17,295 +17,296 @@ namespace fruittools {
 namespace {
 
 struct Rect {
-  int x, y, w, h;
+    int x, y, w, h;
 };
 
 bool overlaps(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
 bool contains(const Rect& outer, const Rect& inner) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-         inner.y + inner.h <= outer.y + outer.h;
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
 }
 
 // Max-rects bin: keeps every maximal free rectangle.
 class Bin {
- public:
-  Bin(int w, int h) { free_.push_back({0, 0, w, h}); }
+public:
+    Bin(int w, int h) { free_.push_back({0, 0, w, h}); }
 
-  bool insert(int w, int h, Rect* placed) {
-    const Rect* best = nullptr;
-    std::tuple<int, int, int, int> bestScore{};
-    for (const Rect& f : free_) {
-      if (w > f.w || h > f.h) continue;
-      int dw = f.w - w, dh = f.h - h;
-      // Short side first, then long side, then top-left: ties never depend on list order.
-      std::tuple<int, int, int, int> score{std::min(dw, dh), std::max(dw, dh), f.y, f.x};
-      if (!best || score < bestScore) {
-        best = &f;
-        bestScore = score;
-      }
+    bool insert(int w, int h, Rect* placed) {
+        const Rect* best = nullptr;
+        std::tuple<int, int, int, int> bestScore{};
+        for (const Rect& f : free_) {
+            if (w > f.w || h > f.h) continue;
+            int dw = f.w - w, dh = f.h - h;
+            // Short side first, then long side, then top-left: ties never depend on list order.
+            std::tuple<int, int, int, int> score{std::min(dw, dh), std::max(dw, dh), f.y, f.x};
+            if (!best || score < bestScore) {
+                best = &f;
+                bestScore = score;
+            }
+        }
+        if (!best) return false;
+        *placed = {best->x, best->y, w, h};
+        split(*placed);
+        return true;
     }
-    if (!best) return false;
-    *placed = {best->x, best->y, w, h};
-    split(*placed);
-    return true;
-  }
 
- private:
-  void split(const Rect& used) {
-    std::vector<Rect> next;
-    for (const Rect& f : free_) {
-      if (!overlaps(f, used)) {
-        next.push_back(f);
-        continue;
-      }
-      if (used.x > f.x) next.push_back({f.x, f.y, used.x - f.x, f.h});
-      if (used.x + used.w < f.x + f.w)
-        next.push_back({used.x + used.w, f.y, f.x + f.w - used.x - used.w, f.h});
-      if (used.y > f.y) next.push_back({f.x, f.y, f.w, used.y - f.y});
-      if (used.y + used.h < f.y + f.h)
-        next.push_back({f.x, used.y + used.h, f.w, f.y + f.h - used.y - used.h});
+private:
+    void split(const Rect& used) {
+        std::vector<Rect> next;
+        for (const Rect& f : free_) {
+            if (!overlaps(f, used)) {
+                next.push_back(f);
+                continue;
+            }
+            if (used.x > f.x) next.push_back({f.x, f.y, used.x - f.x, f.h});
+            if (used.x + used.w < f.x + f.w) next.push_back({used.x + used.w, f.y, f.x + f.w - used.x - used.w, f.h});
+            if (used.y > f.y) next.push_back({f.x, f.y, f.w, used.y - f.y});
+            if (used.y + used.h < f.y + f.h) next.push_back({f.x, used.y + used.h, f.w, f.y + f.h - used.y - used.h});
+        }
+        // Drop rectangles that lie inside another one (keep the first of equal pairs).
+        free_.clear();
+        for (size_t i = 0; i < next.size(); ++i) {
+            bool redundant = false;
+            for (size_t j = 0; j < next.size() && !redundant; ++j) {
+                if (i == j || !contains(next[j], next[i])) continue;
+                bool same = contains(next[i], next[j]);
+                redundant = !same || j < i;
+            }
+            if (!redundant) free_.push_back(next[i]);
+        }
     }
-    // Drop rectangles that lie inside another one (keep the first of equal pairs).
-    free_.clear();
-    for (size_t i = 0; i < next.size(); ++i) {
-      bool redundant = false;
-      for (size_t j = 0; j < next.size() && !redundant; ++j) {
-        if (i == j || !contains(next[j], next[i])) continue;
-        bool same = contains(next[i], next[j]);
-        redundant = !same || j < i;
-      }
-      if (!redundant) free_.push_back(next[i]);
-    }
-  }
 
-  std::vector<Rect> free_;
+    std::vector<Rect> free_;
 };
 
-bool tryPack(const std::vector<PackItem>& items, int sheetW, int sheetH, int padding,
-             std::vector<Placement>* out) {
-  // Each frame reserves its size plus the padding on its right and bottom; the bin is
-  // shifted by the padding, so the top and left edges get it too.
-  Bin bin(sheetW - padding, sheetH - padding);
-  out->clear();
-  for (const PackItem& item : items) {
-    Rect r{};
-    if (!bin.insert(item.w + padding, item.h + padding, &r)) return false;
-    out->push_back({item.name, r.x + padding, r.y + padding, item.w, item.h});
-  }
-  return true;
+bool tryPack(const std::vector<PackItem>& items, int sheetW, int sheetH, int padding, std::vector<Placement>* out) {
+    // Each frame reserves its size plus the padding on its right and bottom; the bin is
+    // shifted by the padding, so the top and left edges get it too.
+    Bin bin(sheetW - padding, sheetH - padding);
+    out->clear();
+    for (const PackItem& item : items) {
+        Rect r{};
+        if (!bin.insert(item.w + padding, item.h + padding, &r)) return false;
+        out->push_back({item.name, r.x + padding, r.y + padding, item.w, item.h});
+    }
+    return true;
 }
 
 std::string jsonEscape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += c;
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += c;
+                }
         }
     }
-  }
-  return out;
+    return out;
 }
 
 struct SurfaceDeleter {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f || !(f << text) || !f.flush()) {
-      *error = "cannot write " + tmp;
-      return false;
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f || !(f << text) || !f.flush()) {
+            *error = "cannot write " + tmp;
+            return false;
+        }
     }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    *error = "cannot rename " + tmp + " to " + path + ": " + ec.message();
-    return false;
-  }
-  return true;
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        *error = "cannot rename " + tmp + " to " + path + ": " + ec.message();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 PackResult packRects(std::vector<PackItem> items, int padding, int maxSize) {
-  PackResult result;
-  if (padding < 0) padding = 0;
-  std::set<std::string> names;
-  for (const PackItem& item : items) {
-    if (item.w <= 0 || item.h <= 0) {
-      result.error = "frame \"" + item.name + "\" has no pixels";
-      return result;
+    PackResult result;
+    if (padding < 0) padding = 0;
+    std::set<std::string> names;
+    for (const PackItem& item : items) {
+        if (item.w <= 0 || item.h <= 0) {
+            result.error = "frame \"" + item.name + "\" has no pixels";
+            return result;
+        }
+        if (!names.insert(item.name).second) {
+            result.error = "frame \"" + item.name + "\" is given twice";
+            return result;
+        }
     }
-    if (!names.insert(item.name).second) {
-      result.error = "frame \"" + item.name + "\" is given twice";
-      return result;
+    // Big ones first; the name settles ties so the input order never matters.
+    std::sort(items.begin(), items.end(), [](const PackItem& a, const PackItem& b) {
+        return std::make_tuple(-std::max(a.w, a.h), -a.h, -a.w, a.name) <
+               std::make_tuple(-std::max(b.w, b.h), -b.h, -b.w, b.name);
+    });
+    std::vector<std::pair<int, int>> sizes;
+    for (int w = 16; w <= maxSize; w *= 2)
+        for (int h = 16; h <= maxSize; h *= 2) sizes.emplace_back(w, h);
+    std::sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
+        long areaA = long(a.first) * a.second, areaB = long(b.first) * b.second;
+        return std::make_tuple(areaA, std::abs(a.first - a.second), -a.first) <
+               std::make_tuple(areaB, std::abs(b.first - b.second), -b.first);
+    });
+    long needed = 0;
+    for (const PackItem& item : items) needed += long(item.w + padding) * (item.h + padding);
+    for (auto [w, h] : sizes) {
+        if (long(w) * h < needed) continue;
+        std::vector<Placement> placed;
+        if (tryPack(items, w, h, padding, &placed)) {
+            std::sort(placed.begin(), placed.end(),
+                      [](const Placement& a, const Placement& b) { return a.name < b.name; });
+            result.ok = true;
+            result.width = w;
+            result.height = h;
+            result.frames = std::move(placed);
+            return result;
+        }
     }
-  }
-  // Big ones first; the name settles ties so the input order never matters.
-  std::sort(items.begin(), items.end(), [](const PackItem& a, const PackItem& b) {
-    return std::make_tuple(-std::max(a.w, a.h), -a.h, -a.w, a.name) <
-           std::make_tuple(-std::max(b.w, b.h), -b.h, -b.w, b.name);
-  });
-  std::vector<std::pair<int, int>> sizes;
-  for (int w = 16; w <= maxSize; w *= 2)
-    for (int h = 16; h <= maxSize; h *= 2) sizes.emplace_back(w, h);
-  std::sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
-    long areaA = long(a.first) * a.second, areaB = long(b.first) * b.second;
-    return std::make_tuple(areaA, std::abs(a.first - a.second), -a.first) <
-           std::make_tuple(areaB, std::abs(b.first - b.second), -b.first);
-  });
-  long needed = 0;
-  for (const PackItem& item : items) needed += long(item.w + padding) * (item.h + padding);
-  for (auto [w, h] : sizes) {
-    if (long(w) * h < needed) continue;
-    std::vector<Placement> placed;
-    if (tryPack(items, w, h, padding, &placed)) {
-      std::sort(placed.begin(), placed.end(),
-                [](const Placement& a, const Placement& b) { return a.name < b.name; });
-      result.ok = true;
-      result.width = w;
-      result.height = h;
-      result.frames = std::move(placed);
-      return result;
-    }
-  }
-  std::ostringstream msg;
-  msg << "the " << items.size() << " frames do not fit on a " << maxSize << " x " << maxSize
-      << " sheet";
-  result.error = msg.str();
-  return result;
+    std::ostringstream msg;
+    msg << "the " << items.size() << " frames do not fit on a " << maxSize << " x " << maxSize << " sheet";
+    result.error = msg.str();
+    return result;
 }
 
 std::string frameListJson(const std::string& imageName, const PackResult& packed) {
-  std::ostringstream out;
-  out << "{ \"format\": \"fruit-frames\", \"version\": 1, \"image\": \"" << jsonEscape(imageName)
-      << "\", \"size\": [" << packed.width << ", " << packed.height << "],\n  \"frames\": {";
-  bool first = true;
-  for (const Placement& p : packed.frames) {
-    out << (first ? "\n" : ",\n") << "    \"" << jsonEscape(p.name) << "\": { \"rect\": [" << p.x
-        << ", " << p.y << ", " << p.w << ", " << p.h << "] }";
-    first = false;
-  }
-  out << "\n  } }\n";
-  return out.str();
+    std::ostringstream out;
+    out << "{ \"format\": \"fruit-frames\", \"version\": 1, \"image\": \"" << jsonEscape(imageName) << "\", \"size\": ["
+        << packed.width << ", " << packed.height << "],\n  \"frames\": {";
+    bool first = true;
+    for (const Placement& p : packed.frames) {
+        out << (first ? "\n" : ",\n") << "    \"" << jsonEscape(p.name) << "\": { \"rect\": [" << p.x << ", " << p.y
+            << ", " << p.w << ", " << p.h << "] }";
+        first = false;
+    }
+    out << "\n  } }\n";
+    return out.str();
 }
 
 // The smallest rectangle holding every pixel that is not fully transparent; false when
 // there is none.
 static bool visibleBounds(SDL_Surface* rgba, SDL_Rect* box) {
-  int minX = rgba->w, minY = rgba->h, maxX = -1, maxY = -1;
-  for (int y = 0; y < rgba->h; ++y) {
-    const Uint8* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
-    for (int x = 0; x < rgba->w; ++x) {
-      if (row[x * 4 + 3] == 0) continue;
-      minX = std::min(minX, x);
-      maxX = std::max(maxX, x);
-      minY = std::min(minY, y);
-      maxY = std::max(maxY, y);
+    int minX = rgba->w, minY = rgba->h, maxX = -1, maxY = -1;
+    for (int y = 0; y < rgba->h; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x) {
+            if (row[x * 4 + 3] == 0) continue;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
     }
-  }
-  if (maxX < 0) return false;
-  *box = SDL_Rect{minX, minY, maxX - minX + 1, maxY - minY + 1};
-  return true;
+    if (maxX < 0) return false;
+    *box = SDL_Rect{minX, minY, maxX - minX + 1, maxY - minY + 1};
+    return true;
 }
 
-bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& options,
-                std::string* error) {
-  std::map<std::string, SurfacePtr> images;  // by frame name
-  std::vector<PackItem> items;
-  for (const std::string& path : inputs) {
-    std::string name = std::filesystem::path(path).filename().string();
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) {
-      *error = "cannot read image " + path + ": " + IMG_GetError();
-      return false;
+bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& options, std::string* error) {
+    std::map<std::string, SurfacePtr> images;  // by frame name
+    std::vector<PackItem> items;
+    for (const std::string& path : inputs) {
+        std::string name = std::filesystem::path(path).filename().string();
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        if (!loaded) {
+            *error = "cannot read image " + path + ": " + IMG_GetError();
+            return false;
+        }
+        SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
+        SDL_FreeSurface(loaded);
+        if (!rgba) {
+            *error = "cannot convert image " + path + ": " + SDL_GetError();
+            return false;
+        }
+        if (images.count(name)) {
+            *error = "two inputs give the frame name \"" + name + "\" (" + path + ")";
+            return false;
+        }
+        if (options.trim.count(name)) {
+            SDL_Rect box;
+            if (!visibleBounds(rgba.get(), &box)) {
+                *error = "frame \"" + name + "\" has no visible pixels to trim to (" + path + ")";
+                return false;
+            }
+            SurfacePtr cut(SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_RGBA32));
+            SDL_SetSurfaceBlendMode(rgba.get(), SDL_BLENDMODE_NONE);
+            if (!cut || SDL_BlitSurface(rgba.get(), &box, cut.get(), nullptr) != 0) {
+                *error = "cannot trim frame " + name + ": " + SDL_GetError();
+                return false;
+            }
+            rgba = std::move(cut);
+        }
+        items.push_back({name, rgba->w, rgba->h});
+        images.emplace(name, std::move(rgba));
     }
-    SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-      *error = "cannot convert image " + path + ": " + SDL_GetError();
-      return false;
+    for (const std::string& name : options.trim) {
+        if (!images.count(name)) {
+            *error = "frame \"" + name + "\" is to be trimmed but is not among the inputs";
+            return false;
+        }
     }
-    if (images.count(name)) {
-      *error = "two inputs give the frame name \"" + name + "\" (" + path + ")";
-      return false;
-    }
-    if (options.trim.count(name)) {
-      SDL_Rect box;
-      if (!visibleBounds(rgba.get(), &box)) {
-        *error = "frame \"" + name + "\" has no visible pixels to trim to (" + path + ")";
+    PackResult packed = packRects(items, options.padding, options.maxSize);
+    if (!packed.ok) {
+        *error = packed.error;
         return false;
-      }
-      SurfacePtr cut(SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_RGBA32));
-      SDL_SetSurfaceBlendMode(rgba.get(), SDL_BLENDMODE_NONE);
-      if (!cut || SDL_BlitSurface(rgba.get(), &box, cut.get(), nullptr) != 0) {
-        *error = "cannot trim frame " + name + ": " + SDL_GetError();
+    }
+    SurfacePtr sheet(SDL_CreateRGBSurfaceWithFormat(0, packed.width, packed.height, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!sheet) {
+        *error = std::string("cannot create the sheet surface: ") + SDL_GetError();
         return false;
-      }
-      rgba = std::move(cut);
     }
-    items.push_back({name, rgba->w, rgba->h});
-    images.emplace(name, std::move(rgba));
-  }
-  for (const std::string& name : options.trim) {
-    if (!images.count(name)) {
-      *error = "frame \"" + name + "\" is to be trimmed but is not among the inputs";
-      return false;
+    SDL_FillRect(sheet.get(), nullptr, 0);
+    for (const Placement& p : packed.frames) {
+        SDL_Surface* src = images.at(p.name).get();
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        SDL_Rect dst{p.x, p.y, p.w, p.h};
+        if (SDL_BlitSurface(src, nullptr, sheet.get(), &dst) != 0) {
+            *error = "cannot copy frame " + p.name + ": " + SDL_GetError();
+            return false;
+        }
     }
-  }
-  PackResult packed = packRects(items, options.padding, options.maxSize);
-  if (!packed.ok) {
-    *error = packed.error;
-    return false;
-  }
-  SurfacePtr sheet(
-      SDL_CreateRGBSurfaceWithFormat(0, packed.width, packed.height, 32, SDL_PIXELFORMAT_RGBA32));
-  if (!sheet) {
-    *error = std::string("cannot create the sheet surface: ") + SDL_GetError();
-    return false;
-  }
-  SDL_FillRect(sheet.get(), nullptr, 0);
-  for (const Placement& p : packed.frames) {
-    SDL_Surface* src = images.at(p.name).get();
-    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-    SDL_Rect dst{p.x, p.y, p.w, p.h};
-    if (SDL_BlitSurface(src, nullptr, sheet.get(), &dst) != 0) {
-      *error = "cannot copy frame " + p.name + ": " + SDL_GetError();
-      return false;
+    std::string tmpImage = options.imagePath + ".tmp";
+    if (IMG_SavePNG(sheet.get(), tmpImage.c_str()) != 0) {
+        *error = "cannot write " + tmpImage + ": " + IMG_GetError();
+        return false;
     }
-  }
-  std::string tmpImage = options.imagePath + ".tmp";
-  if (IMG_SavePNG(sheet.get(), tmpImage.c_str()) != 0) {
-    *error = "cannot write " + tmpImage + ": " + IMG_GetError();
-    return false;
-  }
-  std::string imageName = std::filesystem::path(options.imagePath).filename().string();
-  if (!writeFileAtomically(options.framesPath, frameListJson(imageName, packed), error))
-    return false;
-  std::error_code ec;
-  std::filesystem::rename(tmpImage, options.imagePath, ec);
-  if (ec) {
-    *error = "cannot rename " + tmpImage + ": " + ec.message();
-    return false;
-  }
-  return true;
+    std::string imageName = std::filesystem::path(options.imagePath).filename().string();
+    if (!writeFileAtomically(options.framesPath, frameListJson(imageName, packed), error)) return false;
+    std::error_code ec;
+    std::filesystem::rename(tmpImage, options.imagePath, ec);
+    if (ec) {
+        *error = "cannot rename " + tmpImage + ": " + ec.message();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace fruittools

@@ -10,25 +10,25 @@
 namespace fruittools {
 
 struct PackItem {
-  std::string name;
-  int w = 0;
-  int h = 0;
+    std::string name;
+    int w = 0;
+    int h = 0;
 };
 
 struct Placement {
-  std::string name;
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
+    std::string name;
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
 };
 
 struct PackResult {
-  bool ok = false;
-  int width = 0;
-  int height = 0;
-  std::vector<Placement> frames;  // sorted by name
-  std::string error;
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    std::vector<Placement> frames;  // sorted by name
+    std::string error;
 };
 
 // Finds the smallest power-of-two sheet (by area, then the squarer one) of at most
@@ -40,20 +40,19 @@ PackResult packRects(std::vector<PackItem> items, int padding, int maxSize);
 std::string frameListJson(const std::string& imageName, const PackResult& packed);
 
 struct SheetOptions {
-  std::string imagePath;   // PNG written here
-  std::string framesPath;  // frame list written here
-  int padding = 2;
-  int maxSize = 4096;
-  // Frame names whose picture is cut to the bounding box of its visible pixels (pieces
-  // drawn through a clip, whose exported picture keeps the clipped-away area).
-  std::set<std::string> trim;
+    std::string imagePath;   // PNG written here
+    std::string framesPath;  // frame list written here
+    int padding = 2;
+    int maxSize = 4096;
+    // Frame names whose picture is cut to the bounding box of its visible pixels (pieces
+    // drawn through a clip, whose exported picture keeps the clipped-away area).
+    std::set<std::string> trim;
 };
 
 // Loads every input PNG (frame name = the file's base name), packs them and writes the
 // sheet image and its frame list, each through a temporary file and a rename, so a failed
 // run never leaves a half-written file under the final names. Returns false with a message
 // naming the offending input on any failure.
-bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& options,
-                std::string* error);
+bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& options, std::string* error);
 
 }  // namespace fruittools

@@ -72,12 +72,8 @@ struct Recipe {
     std::vector<Note> notes;
 };
 
-double dbToGain(double db) {
-    return std::pow(10.0, db / 20.0);
-}
-double gainToDb(double g) {
-    return g <= 1e-12 ? -240.0 : 20.0 * std::log10(g);
-}
+double dbToGain(double db) { return std::pow(10.0, db / 20.0); }
+double gainToDb(double g) { return g <= 1e-12 ? -240.0 : 20.0 * std::log10(g); }
 
 // Note names: C4 = 60, A4 = 440 Hz. Accepts "C#4", "Db3".
 bool parseNoteName(const std::string& t, int& midi) {
@@ -102,9 +98,7 @@ bool parseNoteName(const std::string& t, int& midi) {
     return true;
 }
 
-double midiToHz(double m) {
-    return 440.0 * std::pow(2.0, (m - 69.0) / 12.0);
-}
+double midiToHz(double m) { return 440.0 * std::pow(2.0, (m - 69.0) / 12.0); }
 
 struct Chord {
     int root = 0;  // pitch class
@@ -241,8 +235,7 @@ struct Step {
     double vel = 1;
 };
 
-bool parseStep(const std::string& tok, const Chord& chord, int oct, double instBaseMidi, Step& st,
-               std::string& err) {
+bool parseStep(const std::string& tok, const Chord& chord, int oct, double instBaseMidi, Step& st, std::string& err) {
     st = Step{};
     if (tok == ".") return true;
     if (tok == "-") return st.kind = Step::Hold, true;
@@ -305,9 +298,7 @@ struct PendingTrack {
     std::vector<std::string> tokens;
 };
 
-double stepSeconds(const Recipe& r) {
-    return 60.0 / r.tempo * 4.0 / r.steps;
-}
+double stepSeconds(const Recipe& r) { return 60.0 / r.tempo * 4.0 / r.steps; }
 
 // Whole loop length in samples, rounded to whole MP3 frames (1152 samples) so that every
 // encoder frame is full and the loop length survives encoding exactly.
@@ -475,8 +466,7 @@ bool parseRecipe(const std::string& text, Recipe& r, std::string& err) {
             if (!r.insts.count(w[1])) return fail("unknown instrument '" + w[1] + "'");
             Note n;
             n.inst = w[1];
-            if (!num(2, n.start) || !num(3, n.dur) || n.start < 0 || n.dur < 0)
-                return fail("bad time or duration");
+            if (!num(2, n.start) || !num(3, n.dur) || n.start < 0 || n.dur < 0) return fail("bad time or duration");
             int m;
             if (parseNoteName(w[4], m))
                 n.hz = midiToHz(m + r.transpose);
@@ -648,8 +638,7 @@ void renderNote(const Recipe& r, const Instrument& in, const Note& n, uint64_t s
         double bend = std::pow(in.bendTo, std::min(t / in.bendTime, 1.0));
         double vib = 0;
         if (in.vib > 0 && t > in.vibDelay)
-            vib = in.vib * std::sin(2 * kPi * in.vibRate * (t - in.vibDelay)) *
-                  std::min(1.0, (t - in.vibDelay) / 0.2);
+            vib = in.vib * std::sin(2 * kPi * in.vibRate * (t - in.vibDelay)) * std::min(1.0, (t - in.vibDelay) / 0.2);
         double hz = baseHz * glide * bend * std::pow(2.0, vib / 12.0);
         double cut = hasCutEnv ? in.cutTo * std::pow(in.cut / in.cutTo, std::exp(-t / in.cutTime)) : in.cut;
         double fmIdx = in.fmIndex * std::exp(-t / in.fmDecay);

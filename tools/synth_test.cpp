@@ -133,8 +133,7 @@ TEST(Synth, FaultyRecipesAreRefusedWithTheirLine) {
 }
 
 TEST(Synth, WavHeaderDescribesTheSamples) {
-    auto r =
-        renderOk("channels 2\nnormalize -14\ninst s wave=sine a=0.001 d=0.05 s=0 r=0.01\nhit s 0 0.05 A4\n");
+    auto r = renderOk("channels 2\nnormalize -14\ninst s wave=sine a=0.001 d=0.05 s=0 r=0.01\nhit s 0 0.05 A4\n");
     auto wav = synth::encodeWav(r);
     ASSERT_GE(wav.size(), 44u);
     auto u32 = [&](size_t at) {

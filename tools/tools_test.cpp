@@ -23,296 +23,293 @@ namespace {
 bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 fs::path scratch(const std::string& name) {
-  fs::path dir = fs::path(FRUIT_TOOLS_SCRATCH) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+    fs::path dir = fs::path(FRUIT_TOOLS_SCRATCH) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
 }
 
 void writeSolidPng(const fs::path& path, int w, int h, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  ASSERT_NE(s, nullptr);
-  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, r, g, b, a));
-  ASSERT_EQ(IMG_SavePNG(s, path.string().c_str()), 0);
-  SDL_FreeSurface(s);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, r, g, b, a));
+    ASSERT_EQ(IMG_SavePNG(s, path.string().c_str()), 0);
+    SDL_FreeSurface(s);
 }
 
 struct Rgba {
-  Uint8 r, g, b, a;
+    Uint8 r, g, b, a;
 };
 
 Rgba pixel(SDL_Surface* s, int x, int y) {
-  const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
-  return {p[0], p[1], p[2], p[3]};
+    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+    return {p[0], p[1], p[2], p[3]};
 }
 
 std::string readText(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
 }
 
 }  // namespace
 
 TEST(SheetPacker, PlacesEveryFrameInsideTheSheetWithPaddingAndIgnoresInputOrder) {
-  std::mt19937 rng(7);
-  std::uniform_int_distribution<int> size(8, 140);
-  std::vector<PackItem> items;
-  for (int i = 0; i < 60; ++i) items.push_back({"f" + std::to_string(i), size(rng), size(rng)});
-  const int pad = 2;
-  auto result = packRects(items, pad, 4096);
-  ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_TRUE(isPowerOfTwo(result.width));
-  EXPECT_TRUE(isPowerOfTwo(result.height));
-  ASSERT_EQ(result.frames.size(), items.size());
-  for (size_t i = 0; i < result.frames.size(); ++i) {
-    const auto& a = result.frames[i];
-    auto in = std::find_if(items.begin(), items.end(), [&](auto& it) { return it.name == a.name; });
-    ASSERT_NE(in, items.end());
-    EXPECT_EQ(a.w, in->w);
-    EXPECT_EQ(a.h, in->h);
-    EXPECT_GE(a.x, pad);
-    EXPECT_GE(a.y, pad);
-    EXPECT_LE(a.x + a.w + pad, result.width);
-    EXPECT_LE(a.y + a.h + pad, result.height);
-    for (size_t j = i + 1; j < result.frames.size(); ++j) {
-      const auto& b = result.frames[j];
-      bool apart = a.x + a.w + pad <= b.x || b.x + b.w + pad <= a.x ||
-                   a.y + a.h + pad <= b.y || b.y + b.h + pad <= a.y;
-      EXPECT_TRUE(apart) << a.name << " and " << b.name << " are closer than the padding";
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> size(8, 140);
+    std::vector<PackItem> items;
+    for (int i = 0; i < 60; ++i) items.push_back({"f" + std::to_string(i), size(rng), size(rng)});
+    const int pad = 2;
+    auto result = packRects(items, pad, 4096);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(isPowerOfTwo(result.width));
+    EXPECT_TRUE(isPowerOfTwo(result.height));
+    ASSERT_EQ(result.frames.size(), items.size());
+    for (size_t i = 0; i < result.frames.size(); ++i) {
+        const auto& a = result.frames[i];
+        auto in = std::find_if(items.begin(), items.end(), [&](auto& it) { return it.name == a.name; });
+        ASSERT_NE(in, items.end());
+        EXPECT_EQ(a.w, in->w);
+        EXPECT_EQ(a.h, in->h);
+        EXPECT_GE(a.x, pad);
+        EXPECT_GE(a.y, pad);
+        EXPECT_LE(a.x + a.w + pad, result.width);
+        EXPECT_LE(a.y + a.h + pad, result.height);
+        for (size_t j = i + 1; j < result.frames.size(); ++j) {
+            const auto& b = result.frames[j];
+            bool apart =
+                a.x + a.w + pad <= b.x || b.x + b.w + pad <= a.x || a.y + a.h + pad <= b.y || b.y + b.h + pad <= a.y;
+            EXPECT_TRUE(apart) << a.name << " and " << b.name << " are closer than the padding";
+        }
     }
-  }
-  EXPECT_TRUE(std::is_sorted(result.frames.begin(), result.frames.end(),
-                             [](auto& a, auto& b) { return a.name < b.name; }));
+    EXPECT_TRUE(
+        std::is_sorted(result.frames.begin(), result.frames.end(), [](auto& a, auto& b) { return a.name < b.name; }));
 
-  std::shuffle(items.begin(), items.end(), rng);
-  auto again = packRects(items, pad, 4096);
-  ASSERT_TRUE(again.ok);
-  EXPECT_EQ(fruittools::frameListJson("s.png", again), fruittools::frameListJson("s.png", result));
+    std::shuffle(items.begin(), items.end(), rng);
+    auto again = packRects(items, pad, 4096);
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(fruittools::frameListJson("s.png", again), fruittools::frameListJson("s.png", result));
 }
 
 TEST(SheetPacker, ChoosesTheSmallestSheetThatHoldsTheFrames) {
-  struct Case {
-    const char* what;
-    std::vector<PackItem> items;
-    int w, h;
-  };
-  const Case cases[] = {
-      {"one frame with its padding", {{"a", 100, 100}}, 128, 128},
-      {"one frame one pixel too big", {{"a", 125, 10}}, 256, 16},
-      {"four that tile exactly", {{"a", 61, 61}, {"b", 61, 61}, {"c", 61, 61}, {"d", 61, 61}}, 128, 128},
-      {"four that miss by a pixel", {{"a", 62, 62}, {"b", 62, 62}, {"c", 62, 62}, {"d", 62, 62}}, 256, 256},
-      {"a wide strip", {{"a", 300, 20}}, 512, 32},
-  };
-  for (const Case& c : cases) {
-    auto r = packRects(c.items, 2, 4096);
-    ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
-    EXPECT_EQ(r.width, c.w) << c.what;
-    EXPECT_EQ(r.height, c.h) << c.what;
-  }
+    struct Case {
+        const char* what;
+        std::vector<PackItem> items;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"one frame with its padding", {{"a", 100, 100}}, 128, 128},
+        {"one frame one pixel too big", {{"a", 125, 10}}, 256, 16},
+        {"four that tile exactly", {{"a", 61, 61}, {"b", 61, 61}, {"c", 61, 61}, {"d", 61, 61}}, 128, 128},
+        {"four that miss by a pixel", {{"a", 62, 62}, {"b", 62, 62}, {"c", 62, 62}, {"d", 62, 62}}, 256, 256},
+        {"a wide strip", {{"a", 300, 20}}, 512, 32},
+    };
+    for (const Case& c : cases) {
+        auto r = packRects(c.items, 2, 4096);
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.width, c.w) << c.what;
+        EXPECT_EQ(r.height, c.h) << c.what;
+    }
 }
 
 TEST(SheetPacker, RefusesFramesItCannotPlace) {
-  struct Case {
-    const char* what;
-    std::vector<PackItem> items;
-    const char* mention;
-  };
-  const Case cases[] = {
-      {"empty frame", {{"ok.png", 4, 4}, {"empty.png", 0, 8}}, "empty.png"},
-      {"duplicate name", {{"twice.png", 4, 4}, {"twice.png", 8, 8}}, "twice.png"},
-      {"larger than the largest sheet", {{"huge.png", 300, 20}}, "256"},
-  };
-  for (const Case& c : cases) {
-    auto r = packRects(c.items, 2, 256);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_NE(r.error.find(c.mention), std::string::npos) << c.what << ": " << r.error;
-  }
+    struct Case {
+        const char* what;
+        std::vector<PackItem> items;
+        const char* mention;
+    };
+    const Case cases[] = {
+        {"empty frame", {{"ok.png", 4, 4}, {"empty.png", 0, 8}}, "empty.png"},
+        {"duplicate name", {{"twice.png", 4, 4}, {"twice.png", 8, 8}}, "twice.png"},
+        {"larger than the largest sheet", {{"huge.png", 300, 20}}, "256"},
+    };
+    for (const Case& c : cases) {
+        auto r = packRects(c.items, 2, 256);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_NE(r.error.find(c.mention), std::string::npos) << c.what << ": " << r.error;
+    }
 }
 
 TEST(SheetBuilder, CopiesEveryFrameToItsRectangleAndWritesTheFrameList) {
-  fs::path dir = scratch("sheet");
-  writeSolidPng(dir / "red.png", 40, 30, 255, 0, 0, 255);
-  writeSolidPng(dir / "green.png", 12, 50, 0, 255, 0, 255);
-  writeSolidPng(dir / "glass.png", 20, 20, 0, 0, 255, 128);
-  fruittools::SheetOptions opt;
-  opt.imagePath = (dir / "test.png").string();
-  opt.framesPath = (dir / "test.plist").string();
-  std::string error;
-  ASSERT_TRUE(fruittools::buildSheet(
-      {(dir / "red.png").string(), (dir / "green.png").string(), (dir / "glass.png").string()},
-      opt, &error))
-      << error;
+    fs::path dir = scratch("sheet");
+    writeSolidPng(dir / "red.png", 40, 30, 255, 0, 0, 255);
+    writeSolidPng(dir / "green.png", 12, 50, 0, 255, 0, 255);
+    writeSolidPng(dir / "glass.png", 20, 20, 0, 0, 255, 128);
+    fruittools::SheetOptions opt;
+    opt.imagePath = (dir / "test.png").string();
+    opt.framesPath = (dir / "test.plist").string();
+    std::string error;
+    ASSERT_TRUE(fruittools::buildSheet(
+        {(dir / "red.png").string(), (dir / "green.png").string(), (dir / "glass.png").string()}, opt, &error))
+        << error;
 
-  rapidjson::Document doc;
-  doc.Parse(readText(opt.framesPath).c_str());
-  ASSERT_FALSE(doc.HasParseError());
-  EXPECT_STREQ(doc["format"].GetString(), "fruit-frames");
-  EXPECT_EQ(doc["version"].GetInt(), 1);
-  EXPECT_STREQ(doc["image"].GetString(), "test.png");
+    rapidjson::Document doc;
+    doc.Parse(readText(opt.framesPath).c_str());
+    ASSERT_FALSE(doc.HasParseError());
+    EXPECT_STREQ(doc["format"].GetString(), "fruit-frames");
+    EXPECT_EQ(doc["version"].GetInt(), 1);
+    EXPECT_STREQ(doc["image"].GetString(), "test.png");
 
-  SDL_Surface* loaded = IMG_Load(opt.imagePath.c_str());
-  ASSERT_NE(loaded, nullptr);
-  SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  EXPECT_EQ(doc["size"][0].GetInt(), sheet->w);
-  EXPECT_EQ(doc["size"][1].GetInt(), sheet->h);
+    SDL_Surface* loaded = IMG_Load(opt.imagePath.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    EXPECT_EQ(doc["size"][0].GetInt(), sheet->w);
+    EXPECT_EQ(doc["size"][1].GetInt(), sheet->h);
 
-  struct Expect {
-    const char* name;
-    int w, h;
-    Rgba colour;
-  };
-  const Expect expected[] = {{"red.png", 40, 30, {255, 0, 0, 255}},
-                             {"green.png", 12, 50, {0, 255, 0, 255}},
-                             {"glass.png", 20, 20, {0, 0, 255, 128}}};
-  const auto& frames = doc["frames"];
-  EXPECT_EQ(frames.MemberCount(), 3u);
-  for (const Expect& e : expected) {
-    ASSERT_TRUE(frames.HasMember(e.name)) << e.name;
-    const auto& r = frames[e.name]["rect"];
-    int x = r[0].GetInt(), y = r[1].GetInt(), w = r[2].GetInt(), h = r[3].GetInt();
-    EXPECT_EQ(w, e.w) << e.name;
-    EXPECT_EQ(h, e.h) << e.name;
-    // Corners carry the frame's own pixels (translucent ones unblended); the pixel just
-    // outside is the transparent padding.
-    for (auto [px, py] : {std::pair{x, y}, {x + w - 1, y}, {x, y + h - 1}, {x + w - 1, y + h - 1}}) {
-      Rgba p = pixel(sheet, px, py);
-      EXPECT_EQ(p.r, e.colour.r) << e.name;
-      EXPECT_EQ(p.g, e.colour.g) << e.name;
-      EXPECT_EQ(p.b, e.colour.b) << e.name;
-      EXPECT_EQ(p.a, e.colour.a) << e.name;
+    struct Expect {
+        const char* name;
+        int w, h;
+        Rgba colour;
+    };
+    const Expect expected[] = {{"red.png", 40, 30, {255, 0, 0, 255}},
+                               {"green.png", 12, 50, {0, 255, 0, 255}},
+                               {"glass.png", 20, 20, {0, 0, 255, 128}}};
+    const auto& frames = doc["frames"];
+    EXPECT_EQ(frames.MemberCount(), 3u);
+    for (const Expect& e : expected) {
+        ASSERT_TRUE(frames.HasMember(e.name)) << e.name;
+        const auto& r = frames[e.name]["rect"];
+        int x = r[0].GetInt(), y = r[1].GetInt(), w = r[2].GetInt(), h = r[3].GetInt();
+        EXPECT_EQ(w, e.w) << e.name;
+        EXPECT_EQ(h, e.h) << e.name;
+        // Corners carry the frame's own pixels (translucent ones unblended); the pixel just
+        // outside is the transparent padding.
+        for (auto [px, py] : {std::pair{x, y}, {x + w - 1, y}, {x, y + h - 1}, {x + w - 1, y + h - 1}}) {
+            Rgba p = pixel(sheet, px, py);
+            EXPECT_EQ(p.r, e.colour.r) << e.name;
+            EXPECT_EQ(p.g, e.colour.g) << e.name;
+            EXPECT_EQ(p.b, e.colour.b) << e.name;
+            EXPECT_EQ(p.a, e.colour.a) << e.name;
+        }
+        EXPECT_EQ(pixel(sheet, x + w, y).a, 0) << e.name;
+        EXPECT_EQ(pixel(sheet, x - 1, y + h - 1).a, 0) << e.name;
     }
-    EXPECT_EQ(pixel(sheet, x + w, y).a, 0) << e.name;
-    EXPECT_EQ(pixel(sheet, x - 1, y + h - 1).a, 0) << e.name;
-  }
-  SDL_FreeSurface(sheet);
+    SDL_FreeSurface(sheet);
 
-  // A second run writes the same bytes.
-  std::string firstImage = readText(opt.imagePath), firstFrames = readText(opt.framesPath);
-  ASSERT_TRUE(fruittools::buildSheet(
-      {(dir / "glass.png").string(), (dir / "red.png").string(), (dir / "green.png").string()},
-      opt, &error));
-  EXPECT_EQ(readText(opt.imagePath), firstImage);
-  EXPECT_EQ(readText(opt.framesPath), firstFrames);
+    // A second run writes the same bytes.
+    std::string firstImage = readText(opt.imagePath), firstFrames = readText(opt.framesPath);
+    ASSERT_TRUE(fruittools::buildSheet(
+        {(dir / "glass.png").string(), (dir / "red.png").string(), (dir / "green.png").string()}, opt, &error));
+    EXPECT_EQ(readText(opt.imagePath), firstImage);
+    EXPECT_EQ(readText(opt.framesPath), firstFrames);
 }
 
 TEST(SheetBuilder, BadInputFailsWithItsNameAndWritesNothing) {
-  fs::path dir = scratch("bad");
-  writeSolidPng(dir / "fine.png", 8, 8, 1, 2, 3, 255);
-  std::ofstream(dir / "broken.png") << "not a png";
-  fs::create_directories(dir / "other");
-  writeSolidPng(dir / "other" / "fine.png", 4, 4, 9, 9, 9, 255);
-  struct Case {
-    const char* what;
-    std::vector<std::string> inputs;
-    std::string mention;
-  };
-  const Case cases[] = {
-      {"missing file", {(dir / "fine.png").string(), (dir / "gone.png").string()}, "gone.png"},
-      {"damaged file", {(dir / "broken.png").string()}, "broken.png"},
-      {"same frame name from two folders",
-       {(dir / "fine.png").string(), (dir / "other" / "fine.png").string()}, "fine.png"},
-  };
-  for (const Case& c : cases) {
-    fruittools::SheetOptions opt;
-    opt.imagePath = (dir / "out.png").string();
-    opt.framesPath = (dir / "out.plist").string();
-    std::string error;
-    EXPECT_FALSE(fruittools::buildSheet(c.inputs, opt, &error)) << c.what;
-    EXPECT_NE(error.find(c.mention), std::string::npos) << c.what << ": " << error;
-    EXPECT_FALSE(fs::exists(opt.imagePath)) << c.what;
-    EXPECT_FALSE(fs::exists(opt.framesPath)) << c.what;
-  }
+    fs::path dir = scratch("bad");
+    writeSolidPng(dir / "fine.png", 8, 8, 1, 2, 3, 255);
+    std::ofstream(dir / "broken.png") << "not a png";
+    fs::create_directories(dir / "other");
+    writeSolidPng(dir / "other" / "fine.png", 4, 4, 9, 9, 9, 255);
+    struct Case {
+        const char* what;
+        std::vector<std::string> inputs;
+        std::string mention;
+    };
+    const Case cases[] = {
+        {"missing file", {(dir / "fine.png").string(), (dir / "gone.png").string()}, "gone.png"},
+        {"damaged file", {(dir / "broken.png").string()}, "broken.png"},
+        {"same frame name from two folders",
+         {(dir / "fine.png").string(), (dir / "other" / "fine.png").string()},
+         "fine.png"},
+    };
+    for (const Case& c : cases) {
+        fruittools::SheetOptions opt;
+        opt.imagePath = (dir / "out.png").string();
+        opt.framesPath = (dir / "out.plist").string();
+        std::string error;
+        EXPECT_FALSE(fruittools::buildSheet(c.inputs, opt, &error)) << c.what;
+        EXPECT_NE(error.find(c.mention), std::string::npos) << c.what << ": " << error;
+        EXPECT_FALSE(fs::exists(opt.imagePath)) << c.what;
+        EXPECT_FALSE(fs::exists(opt.framesPath)) << c.what;
+    }
 }
 
 TEST(SheetBuilder, TrimsNamedFramesToTheirVisiblePixelsOnly) {
-  fs::path dir = scratch("trim");
-  // A 40 x 30 picture, transparent but for a 10 x 6 block at (5, 7) and one faint pixel at
-  // (30, 20): trimmed it is 26 x 14 and starts with the block's corner.
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_RGBA32);
-  ASSERT_NE(s, nullptr);
-  SDL_FillRect(s, nullptr, 0);
-  SDL_Rect block{5, 7, 10, 6};
-  SDL_FillRect(s, &block, SDL_MapRGBA(s->format, 255, 0, 0, 255));
-  SDL_Rect faint{30, 20, 1, 1};
-  SDL_FillRect(s, &faint, SDL_MapRGBA(s->format, 0, 0, 255, 1));
-  for (const char* name : {"half.png", "box.png"})
-    ASSERT_EQ(IMG_SavePNG(s, (dir / name).string().c_str()), 0);
-  SDL_FillRect(s, nullptr, 0);
-  ASSERT_EQ(IMG_SavePNG(s, (dir / "empty.png").string().c_str()), 0);
-  SDL_FreeSurface(s);
+    fs::path dir = scratch("trim");
+    // A 40 x 30 picture, transparent but for a 10 x 6 block at (5, 7) and one faint pixel at
+    // (30, 20): trimmed it is 26 x 14 and starts with the block's corner.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    SDL_FillRect(s, nullptr, 0);
+    SDL_Rect block{5, 7, 10, 6};
+    SDL_FillRect(s, &block, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+    SDL_Rect faint{30, 20, 1, 1};
+    SDL_FillRect(s, &faint, SDL_MapRGBA(s->format, 0, 0, 255, 1));
+    for (const char* name : {"half.png", "box.png"}) ASSERT_EQ(IMG_SavePNG(s, (dir / name).string().c_str()), 0);
+    SDL_FillRect(s, nullptr, 0);
+    ASSERT_EQ(IMG_SavePNG(s, (dir / "empty.png").string().c_str()), 0);
+    SDL_FreeSurface(s);
 
-  fruittools::SheetOptions opt;
-  opt.imagePath = (dir / "t.png").string();
-  opt.framesPath = (dir / "t.plist").string();
-  opt.trim = {"half.png"};
-  std::string error;
-  ASSERT_TRUE(fruittools::buildSheet({(dir / "half.png").string(), (dir / "box.png").string()},
-                                     opt, &error))
-      << error;
-  rapidjson::Document doc;
-  doc.Parse(readText(opt.framesPath).c_str());
-  ASSERT_FALSE(doc.HasParseError());
-  const auto& half = doc["frames"]["half.png"]["rect"];
-  const auto& box = doc["frames"]["box.png"]["rect"];
-  EXPECT_EQ(half[2].GetInt(), 26);
-  EXPECT_EQ(half[3].GetInt(), 14);
-  EXPECT_EQ(box[2].GetInt(), 40) << "a frame not named for trimming keeps its size";
-  EXPECT_EQ(box[3].GetInt(), 30);
-  SDL_Surface* loaded = IMG_Load(opt.imagePath.c_str());
-  ASSERT_NE(loaded, nullptr);
-  SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  int x = half[0].GetInt(), y = half[1].GetInt();
-  EXPECT_EQ(pixel(sheet, x, y).r, 255);
-  EXPECT_EQ(pixel(sheet, x, y).a, 255);
-  EXPECT_EQ(pixel(sheet, x + 25, y + 13).a, 1);
-  EXPECT_EQ(pixel(sheet, x + 10, y).a, 0);
-  SDL_FreeSurface(sheet);
+    fruittools::SheetOptions opt;
+    opt.imagePath = (dir / "t.png").string();
+    opt.framesPath = (dir / "t.plist").string();
+    opt.trim = {"half.png"};
+    std::string error;
+    ASSERT_TRUE(fruittools::buildSheet({(dir / "half.png").string(), (dir / "box.png").string()}, opt, &error))
+        << error;
+    rapidjson::Document doc;
+    doc.Parse(readText(opt.framesPath).c_str());
+    ASSERT_FALSE(doc.HasParseError());
+    const auto& half = doc["frames"]["half.png"]["rect"];
+    const auto& box = doc["frames"]["box.png"]["rect"];
+    EXPECT_EQ(half[2].GetInt(), 26);
+    EXPECT_EQ(half[3].GetInt(), 14);
+    EXPECT_EQ(box[2].GetInt(), 40) << "a frame not named for trimming keeps its size";
+    EXPECT_EQ(box[3].GetInt(), 30);
+    SDL_Surface* loaded = IMG_Load(opt.imagePath.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    int x = half[0].GetInt(), y = half[1].GetInt();
+    EXPECT_EQ(pixel(sheet, x, y).r, 255);
+    EXPECT_EQ(pixel(sheet, x, y).a, 255);
+    EXPECT_EQ(pixel(sheet, x + 25, y + 13).a, 1);
+    EXPECT_EQ(pixel(sheet, x + 10, y).a, 0);
+    SDL_FreeSurface(sheet);
 
-  // Nothing visible to trim to is an export gone wrong: refused, naming the frame.
-  fs::remove(opt.imagePath);
-  fs::remove(opt.framesPath);
-  opt.trim = {"empty.png"};
-  EXPECT_FALSE(fruittools::buildSheet({(dir / "empty.png").string()}, opt, &error));
-  EXPECT_NE(error.find("empty.png"), std::string::npos) << error;
-  EXPECT_FALSE(fs::exists(opt.imagePath));
-  // So is a frame to trim that is not given (a misspelt name would go unnoticed).
-  opt.trim = {"hlaf.png"};
-  EXPECT_FALSE(fruittools::buildSheet({(dir / "half.png").string()}, opt, &error));
-  EXPECT_NE(error.find("hlaf.png"), std::string::npos) << error;
-  EXPECT_FALSE(fs::exists(opt.imagePath));
+    // Nothing visible to trim to is an export gone wrong: refused, naming the frame.
+    fs::remove(opt.imagePath);
+    fs::remove(opt.framesPath);
+    opt.trim = {"empty.png"};
+    EXPECT_FALSE(fruittools::buildSheet({(dir / "empty.png").string()}, opt, &error));
+    EXPECT_NE(error.find("empty.png"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(opt.imagePath));
+    // So is a frame to trim that is not given (a misspelt name would go unnoticed).
+    opt.trim = {"hlaf.png"};
+    EXPECT_FALSE(fruittools::buildSheet({(dir / "half.png").string()}, opt, &error));
+    EXPECT_NE(error.find("hlaf.png"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(opt.imagePath));
 }
 
 TEST(PngToJpeg, ConvertsAndLaysTransparencyOverBlackAndRejectsBadInput) {
-  fs::path dir = scratch("jpeg");
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32);
-  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 250, 200, 40, 255));
-  SDL_Rect clear{32, 0, 32, 32};
-  SDL_FillRect(s, &clear, SDL_MapRGBA(s->format, 255, 255, 255, 0));
-  ASSERT_EQ(IMG_SavePNG(s, (dir / "in.png").string().c_str()), 0);
-  SDL_FreeSurface(s);
+    fs::path dir = scratch("jpeg");
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 250, 200, 40, 255));
+    SDL_Rect clear{32, 0, 32, 32};
+    SDL_FillRect(s, &clear, SDL_MapRGBA(s->format, 255, 255, 255, 0));
+    ASSERT_EQ(IMG_SavePNG(s, (dir / "in.png").string().c_str()), 0);
+    SDL_FreeSurface(s);
 
-  std::string cmd = std::string("\"") + FRUIT_PNG_TO_JPEG + "\" \"" + (dir / "in.png").string() +
-                    "\" \"" + (dir / "out.jpg").string() + "\" --quality 95";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  SDL_Surface* loaded = IMG_Load((dir / "out.jpg").string().c_str());
-  ASSERT_NE(loaded, nullptr);
-  SDL_Surface* jpg = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  ASSERT_EQ(jpg->w, 64);
-  ASSERT_EQ(jpg->h, 32);
-  Rgba opaque = pixel(jpg, 16, 16), clearPart = pixel(jpg, 48, 16);
-  EXPECT_NEAR(opaque.r, 250, 8);
-  EXPECT_NEAR(opaque.g, 200, 8);
-  EXPECT_NEAR(opaque.b, 40, 8);
-  EXPECT_LT(clearPart.r + clearPart.g + clearPart.b, 24);
-  SDL_FreeSurface(jpg);
+    std::string cmd = std::string("\"") + FRUIT_PNG_TO_JPEG + "\" \"" + (dir / "in.png").string() + "\" \"" +
+                      (dir / "out.jpg").string() + "\" --quality 95";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    SDL_Surface* loaded = IMG_Load((dir / "out.jpg").string().c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* jpg = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_EQ(jpg->w, 64);
+    ASSERT_EQ(jpg->h, 32);
+    Rgba opaque = pixel(jpg, 16, 16), clearPart = pixel(jpg, 48, 16);
+    EXPECT_NEAR(opaque.r, 250, 8);
+    EXPECT_NEAR(opaque.g, 200, 8);
+    EXPECT_NEAR(opaque.b, 40, 8);
+    EXPECT_LT(clearPart.r + clearPart.g + clearPart.b, 24);
+    SDL_FreeSurface(jpg);
 
-  std::string bad = std::string("\"") + FRUIT_PNG_TO_JPEG + "\" \"" + (dir / "none.png").string() +
-                    "\" \"" + (dir / "none.jpg").string() + "\" 2>/dev/null";
-  EXPECT_NE(std::system(bad.c_str()), 0);
-  EXPECT_FALSE(fs::exists(dir / "none.jpg"));
+    std::string bad = std::string("\"") + FRUIT_PNG_TO_JPEG + "\" \"" + (dir / "none.png").string() + "\" \"" +
+                      (dir / "none.jpg").string() + "\" 2>/dev/null";
+    EXPECT_NE(std::system(bad.c_str()), 0);
+    EXPECT_FALSE(fs::exists(dir / "none.jpg"));
 }

@@ -45,13 +45,9 @@ bool GameApplication::didFinishLaunching() {
 }
 
 // The music and the game scene are left alone: pausing a game is the host bridge's business.
-void GameApplication::didEnterBackground() {
-    eng::Director::get().stopLoop();
-}
+void GameApplication::didEnterBackground() { eng::Director::get().stopLoop(); }
 
-void GameApplication::willEnterForeground() {
-    eng::Director::get().startLoop();
-}
+void GameApplication::willEnterForeground() { eng::Director::get().startLoop(); }
 
 GameApplication* nativeStart() {
     // Lives as long as the process, as the running application; never deleted.
@@ -70,6 +66,4 @@ bool startGameApplication() {
 
 }  // namespace app
 
-extern "C" void fruitgame_native_start(JNIEnv_*) {
-    app::nativeStart();
-}
+extern "C" void fruitgame_native_start(JNIEnv_*) { app::nativeStart(); }

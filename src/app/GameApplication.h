@@ -9,7 +9,7 @@ struct JNIEnv_;
 namespace app {
 
 class GameApplication : public eng::Application {
-  public:
+public:
     GameApplication() = default;
     void configureSurface(eng::SurfaceAttributes& attrs) override;
     bool didFinishLaunching() override;

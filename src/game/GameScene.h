@@ -9,7 +9,7 @@
 class GameManager;
 
 class GameScene : public eng::Layer {
-  public:
+public:
     // A game scene has been created and no menu scene since; the store reaches its
     // registered scene only while this holds.
     static bool isInGame;
@@ -35,7 +35,7 @@ class GameScene : public eng::Layer {
     int shalouNum = 0;
     int xgsyNum = 0;
 
-  protected:
+protected:
     GameScene() = default;
     // Unregisters from the store, so a host callback after the scene is gone finds nothing.
     ~GameScene() override;

@@ -68,9 +68,7 @@ int runHeldCallbacks() {
     return int(held.size());
 }
 
-CallbackCounts callbackCounts() {
-    return CallbackCounts{gOnLoop.load(), gOffLoop.load()};
-}
+CallbackCounts callbackCounts() { return CallbackCounts{gOnLoop.load(), gOffLoop.load()}; }
 
 void onFreeGift(int) {
     eng::log::debug(kTag, "freeGift");
@@ -94,9 +92,7 @@ void onFreepayresult(int kind, int count) {
     }
 }
 
-void onGetFreePayResultById(int id) {
-    GameManager::getInstance()->getFreePayResultById(id);
-}
+void onGetFreePayResultById(int id) { GameManager::getInstance()->getFreePayResultById(id); }
 
 void onReSize(int mode) {
     eng::log::debug(kTag, "reSize");
@@ -116,21 +112,13 @@ void onReSize(int mode) {
     d.setDesignResolution(design);  // exact fit, the director's only policy
 }
 
-void onFreeAdDouble() {
-    GameManager::getInstance()->dealButton = 101;
-}
+void onFreeAdDouble() { GameManager::getInstance()->dealButton = 101; }
 
-void onPauseGameSad() {
-    GameScene::mustPauseGame = true;
-}
+void onPauseGameSad() { GameScene::mustPauseGame = true; }
 
-void onGetTesselGameCenterAward() {
-    GameManager::getInstance()->getTesselGameCenterAward();
-}
+void onGetTesselGameCenterAward() { GameManager::getInstance()->getTesselGameCenterAward(); }
 
-void onExitGameWithAd() {
-    eng::log::debug(kTag, "exitGameWithAd");
-}
+void onExitGameWithAd() { eng::log::debug(kTag, "exitGameWithAd"); }
 
 }  // namespace host
 

@@ -50,17 +50,14 @@ jobject findLoader(JNIEnv* e) {
         e->DeleteLocalRef(host);
     } else {
         clearQuietly(e);
-        log::debugf(kTag, "host class %s is not visible at load time; using the context class loader",
-                    hostClassName());
+        log::debugf(kTag, "host class %s is not visible at load time; using the context class loader", hostClassName());
     }
     if (!loader) {
         jclass threadClass = e->FindClass("java/lang/Thread");
-        jmethodID current = threadClass
-                                ? e->GetStaticMethodID(threadClass, "currentThread", "()Ljava/lang/Thread;")
-                                : nullptr;
+        jmethodID current =
+            threadClass ? e->GetStaticMethodID(threadClass, "currentThread", "()Ljava/lang/Thread;") : nullptr;
         jmethodID context =
-            threadClass ? e->GetMethodID(threadClass, "getContextClassLoader", "()Ljava/lang/ClassLoader;")
-                        : nullptr;
+            threadClass ? e->GetMethodID(threadClass, "getContextClassLoader", "()Ljava/lang/ClassLoader;") : nullptr;
         jobject thread = current ? e->CallStaticObjectMethod(threadClass, current) : nullptr;
         if (thread && context) loader = e->CallObjectMethod(thread, context);
         clearQuietly(e);
@@ -69,9 +66,9 @@ jobject findLoader(JNIEnv* e) {
     }
     if (!loader) {
         jclass loaderClass = e->FindClass("java/lang/ClassLoader");
-        jmethodID system = loaderClass ? e->GetStaticMethodID(loaderClass, "getSystemClassLoader",
-                                                              "()Ljava/lang/ClassLoader;")
-                                       : nullptr;
+        jmethodID system = loaderClass
+                               ? e->GetStaticMethodID(loaderClass, "getSystemClassLoader", "()Ljava/lang/ClassLoader;")
+                               : nullptr;
         if (system) loader = e->CallStaticObjectMethod(loaderClass, system);
         clearQuietly(e);
         if (loaderClass) e->DeleteLocalRef(loaderClass);
@@ -80,9 +77,7 @@ jobject findLoader(JNIEnv* e) {
 }
 }  // namespace
 
-const char* hostClassName() {
-    return FRUIT_HOST_CLASS;
-}
+const char* hostClassName() { return FRUIT_HOST_CLASS; }
 
 void onLoad(JavaVM* vm) {
     gVm = vm;
@@ -103,13 +98,10 @@ void onLoad(JavaVM* vm) {
         gLoader = e->NewGlobalRef(loader);
         e->DeleteLocalRef(loader);
     }
-    log::debugf(kTag, "JNI_OnLoad: host class %s, class loader %s", hostClassName(),
-                gLoader ? "found" : "missing");
+    log::debugf(kTag, "JNI_OnLoad: host class %s, class loader %s", hostClassName(), gLoader ? "found" : "missing");
 }
 
-bool hasVm() {
-    return gVm != nullptr;
-}
+bool hasVm() { return gVm != nullptr; }
 
 JNIEnv* env() {
     if (!gVm) return nullptr;

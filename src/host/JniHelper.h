@@ -26,7 +26,7 @@ JNIEnv* env();
 // A static method of the host class, found by name and JNI type signature. Owns the local
 // reference to the class it was found on.
 class StaticMethod {
-  public:
+public:
     StaticMethod() = default;
     StaticMethod(const StaticMethod&) = delete;
     StaticMethod& operator=(const StaticMethod&) = delete;
@@ -41,7 +41,7 @@ class StaticMethod {
     jmethodID id() const { return id_; }
     const char* name() const { return name_; }
 
-  private:
+private:
     JNIEnv* env_ = nullptr;
     jclass cls_ = nullptr;
     jmethodID id_ = nullptr;

@@ -6,9 +6,7 @@
 namespace {
 constexpr const char* kTag = "JniUtil";
 
-void line(const char* text) {
-    eng::log::debug(kTag, text);
-}
+void line(const char* text) { eng::log::debug(kTag, text); }
 
 // Runs a void host method; false when it threw (the exception is logged and cleared).
 template <class... Args>
@@ -77,17 +75,11 @@ int JniUtil::getAndroidRandom(int n) {
     return r;
 }
 
-int JniUtil::getAdFreeTimeLimit() {
-    return plainQuery("getAdFreeTimeLimit", kAdFreeTimeLimitFallback);
-}
+int JniUtil::getAdFreeTimeLimit() { return plainQuery("getAdFreeTimeLimit", kAdFreeTimeLimitFallback); }
 
-int JniUtil::getUmNumber() {
-    return plainQuery("getUmNumber", kUmNumberFallback);
-}
+int JniUtil::getUmNumber() { return plainQuery("getUmNumber", kUmNumberFallback); }
 
-int JniUtil::getGGAD() {
-    return plainQuery("getGGAD", kGGADFallback);
-}
+int JniUtil::getGGAD() { return plainQuery("getGGAD", kGGADFallback); }
 
 bool JniUtil::hasMore() {
     host::jni::StaticMethod m;
@@ -109,13 +101,9 @@ void JniUtil::toastShow(int id) {
     eng::log::debugf(kTag, "toastShow:%d", id);
 }
 
-int JniUtil::getSdkKind() {
-    return plainQuery("getSdkKind", kSdkKindFallback);
-}
+int JniUtil::getSdkKind() { return plainQuery("getSdkKind", kSdkKindFallback); }
 
-int JniUtil::isTesselGameCenter() {
-    return plainQuery("isTesselGameCenter", kTesselGameCenterFallback);
-}
+int JniUtil::isTesselGameCenter() { return plainQuery("isTesselGameCenter", kTesselGameCenterFallback); }
 
 void JniUtil::pauseGame() {
     host::jni::StaticMethod m;
@@ -132,13 +120,9 @@ void JniUtil::overAndLevelGame(int n) {
     line("pausegame");
 }
 
-void JniUtil::viewMore() {
-    plainCommand("viewMore");
-}
+void JniUtil::viewMore() { plainCommand("viewMore"); }
 
-void JniUtil::yszc() {
-    plainCommand("yszc");
-}
+void JniUtil::yszc() { plainCommand("yszc"); }
 
 void JniUtil::freeGift() {
     line("ad---11");

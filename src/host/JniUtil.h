@@ -6,7 +6,7 @@
 //
 // Called on the game-loop thread only.
 class JniUtil {
-  public:
+public:
     JniUtil() = delete;
 
     // Fallbacks of the queries.

@@ -81,8 +81,7 @@ std::string stateText() {
     add("equip1", gm->getIsHaveEquip1());
     add("equip2", gm->getIsHaveEquip2());
     add("openBig", s.intValue(GameManager::kOpenBigLevelKey, 1));
-    for (int c = 1; c <= 3; ++c)
-        add(("open" + std::to_string(c)).c_str(), s.intValue(GameManager::openLevelKey(c), 1));
+    for (int c = 1; c <= 3; ++c) add(("open" + std::to_string(c)).c_str(), s.intValue(GameManager::openLevelKey(c), 1));
     add("dealButton", gm->dealButton);
     add("mustPause", GameScene::mustPauseGame);
     add("jlwp", FreeGift::jlwp);
@@ -99,8 +98,7 @@ extern "C" {
 
 // Starts the game with the command-line arguments; done[0] is set when there is nothing
 // more to run. Returns the runner's status.
-JNIEXPORT jint JNICALL DESKTOP_NATIVE(nativeStart)(JNIEnv* env, jclass, jobjectArray args,
-                                                   jbooleanArray done) {
+JNIEXPORT jint JNICALL DESKTOP_NATIVE(nativeStart)(JNIEnv* env, jclass, jobjectArray args, jbooleanArray done) {
     std::vector<std::string> list;
     const jsize n = args ? env->GetArrayLength(args) : 0;
     for (jsize i = 0; i < n; ++i) {

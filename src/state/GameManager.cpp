@@ -9,9 +9,7 @@
 
 namespace {
 constexpr const char* kTag = "GameManager";
-eng::Store& store() {
-    return eng::Store::get();
-}
+eng::Store& store() { return eng::Store::get(); }
 }  // namespace
 
 GameManager* GameManager::instance = nullptr;
@@ -210,9 +208,8 @@ void GameManager::setStarAndUnLock(int stars) {
     // Outside the 3 x 8 grid the keys would be nonsense ("openLevelId_", "Star_0_0"):
     // nothing is recorded rather than writing keys no screen reads.
     if (c < 1 || c > 3 || l < 1 || l > 8) {
-        eng::log::debugf(kTag,
-                         "setStarAndUnLock(%d) for chapter %d level %d: no such level, nothing recorded",
-                         stars, c, l);
+        eng::log::debugf(kTag, "setStarAndUnLock(%d) for chapter %d level %d: no such level, nothing recorded", stars,
+                         c, l);
         return;
     }
     stars = std::min(stars, 3);

@@ -26,7 +26,7 @@ class GameScene;
 // (the store) needs no more than a declaration of that class.
 template <class T>
 class NodeHandle {
-  public:
+public:
     NodeHandle() = default;
     NodeHandle(std::nullptr_t) {}  // NOLINT: assignable from nullptr like a pointer
     template <class U>
@@ -41,13 +41,13 @@ class NodeHandle {
     bool operator==(const T* p) const { return typed_ == p; }
     bool operator==(std::nullptr_t) const { return node_ == nullptr; }
 
-  private:
+private:
     T* typed_ = nullptr;
     eng::Node* node_ = nullptr;
 };
 
 class GameManager {
-  public:
+public:
     static GameManager* getInstance();
     // Tests only: rebuilds the singleton in place, as a new launch would (every field back
     // to its creation value, then init() over whatever the engine's store now holds).
@@ -134,7 +134,7 @@ class GameManager {
 
     static GameManager* instance;
 
-  protected:
+protected:
     // Never destroyed; the four level accessors stay the only virtual operations.
     GameManager() = default;
     ~GameManager() = default;

@@ -9,7 +9,7 @@ class Node;
 }  // namespace eng
 
 class UIUtils {
-  public:
+public:
     UIUtils() = delete;
 
     // First node of the subtree (root included) with that name / tag, depth first in

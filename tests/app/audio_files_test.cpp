@@ -59,7 +59,7 @@ struct Decoded {
 };
 
 class AudioFiles : public ::testing::Test {
-  protected:
+protected:
     // The mixer is opened once per suite, on the dummy driver whatever the environment says:
     // only the decoders matter here. Opening in SetUp (not SetUpTestSuite) makes a failure
     // fail the tests instead of skipping them.

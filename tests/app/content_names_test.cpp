@@ -10,18 +10,15 @@
 #include <vector>
 
 #include "app/GameApplication.h"
-#include "support_game/game_files.h"
 #include "engine/files.h"
+#include "support_game/game_files.h"
 
 namespace {
 
-std::string num(int n) {
-    return std::to_string(n);
-}
+std::string num(int n) { return std::to_string(n); }
 
 // "stem1 .. stemN" + suffix.
-void addRange(std::vector<std::string>& out, const std::string& stem, int first, int last,
-              const std::string& suffix) {
+void addRange(std::vector<std::string>& out, const std::string& stem, int first, int last, const std::string& suffix) {
     for (int i = first; i <= last; ++i) out.push_back(stem + num(i) + suffix);
 }
 
@@ -32,10 +29,8 @@ const char* const kColours[5] = {"Green", "Orange", "Red", "White", "Yellow"};
 const char* const kSheets[3] = {"effect", "keepcutTips", "fruits"};
 
 class ContentNames : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        testing_support::useGameFiles();
-    }
+protected:
+    void SetUp() override { testing_support::useGameFiles(); }
     void TearDown() override { eng::FileSystem::get().reset(); }
 
     // Names that do not resolve, one per line, for the failure message.
@@ -54,8 +49,7 @@ TEST_F(ContentNames, SpriteSheetsAndParticles) {
         names.push_back(std::string(s) + ".png");
         names.push_back(std::string(s) + ".plist");
     }
-    for (const char* c : {"green", "orange", "red", "white", "yellow"})
-        names.push_back(std::string(c) + ".plist");
+    for (const char* c : {"green", "orange", "red", "white", "yellow"}) names.push_back(std::string(c) + ".plist");
     std::string absent = missing(names);
     EXPECT_TRUE(absent.empty()) << "not found through the search folders:" << absent;
 }
@@ -68,18 +62,17 @@ TEST_F(ContentNames, Images) {
     // names of cut kinds 1, 2 and 4.
     addRange(names, "task_", 0, 14, ".png");
     for (int kind : {50, 100, 111}) names.push_back("task_" + num(kind) + ".png");
-    for (int chapter = 1; chapter <= 3; ++chapter)
-        addRange(names, num(chapter) + "/GamePrompt_", 1, 8, ".png");
+    for (int chapter = 1; chapter <= 3; ++chapter) addRange(names, num(chapter) + "/GamePrompt_", 1, 8, ".png");
     addRange(names, "blade_", 0, 2, ".png");
     addRange(names, "title_", 1, 3, ".png");
-    for (const char* n : {"SoundOn.png", "SoundOff.png", "res/img/menu/more.png", "res/img/menu/more1.png",
-                          "res/img/menu/about.png", "res/img/menu/about_bg.png", "res/img/menu/close.png",
-                          "res/img/menu/btn.png"}) {
+    for (const char* n :
+         {"SoundOn.png", "SoundOff.png", "res/img/menu/more.png", "res/img/menu/more1.png", "res/img/menu/about.png",
+          "res/img/menu/about_bg.png", "res/img/menu/close.png", "res/img/menu/btn.png"}) {
         names.push_back(n);
     }
-    for (const char* n : {"mfdj.png", "GamePrompt_Dialog_Btn_DoubScore.png", "bg.png", "tdxx.png",
-                          "close.png", "qd1.png", "qd2.png", "btn1.png", "btn2.png", "tcyx.png", "tcyx2.png",
-                          "taketime.png", "1.png", "2.png", "3.png", "4.png"}) {
+    for (const char* n :
+         {"mfdj.png", "GamePrompt_Dialog_Btn_DoubScore.png", "bg.png", "tdxx.png", "close.png", "qd1.png", "qd2.png",
+          "btn1.png", "btn2.png", "tcyx.png", "tcyx2.png", "taketime.png", "1.png", "2.png", "3.png", "4.png"}) {
         names.push_back(std::string("freeGift/") + n);
     }
     for (const char* n : {"res/img/Shop/Dialog_Broad.png", "bg.jpg", "bt.png"}) names.push_back(n);
@@ -89,8 +82,8 @@ TEST_F(ContentNames, Images) {
 
 TEST_F(ContentNames, LayoutsSoundsAndLevels) {
     std::vector<std::string> names;
-    for (const char* l : {"LoadingLayer", "MainScene", "BigLevelLayer", "LevelLayer", "GameLayer",
-                          "GameDialogLayer", "WirthLayer", "NewHelpLayer", "TeachLayer"}) {
+    for (const char* l : {"LoadingLayer", "MainScene", "BigLevelLayer", "LevelLayer", "GameLayer", "GameDialogLayer",
+                          "WirthLayer", "NewHelpLayer", "TeachLayer"}) {
         names.push_back(std::string("res/") + l + ".csb");
     }
     names.push_back("mainmenu.mp3");
@@ -132,8 +125,7 @@ TEST_F(ContentNames, EveryFrameIsInASheet) {
             listed.insert(name);
             const auto& rect = f.value["rect"];
             ASSERT_TRUE(rect.IsArray() && rect.Size() == 4) << name;
-            double x = rect[0].GetDouble(), y = rect[1].GetDouble(), rw = rect[2].GetDouble(),
-                   rh = rect[3].GetDouble();
+            double x = rect[0].GetDouble(), y = rect[1].GetDouble(), rw = rect[2].GetDouble(), rh = rect[3].GetDouble();
             EXPECT_TRUE(x >= 0 && y >= 0 && rw > 0 && rh > 0 && x + rw <= w && y + rh <= h)
                 << name << " lies outside its sheet";
         }
@@ -141,8 +133,7 @@ TEST_F(ContentNames, EveryFrameIsInASheet) {
 
     std::vector<std::string> frames;
     for (const char* stem : kFruitStems) {
-        for (const char* part : {".png", "_Left.png", "_Right.png"})
-            frames.push_back(std::string(stem) + part);
+        for (const char* part : {".png", "_Left.png", "_Right.png"}) frames.push_back(std::string(stem) + part);
     }
     addRange(frames, "Fruit_Bmob_Jfzd_", 1, 4, ".png");
     addRange(frames, "Fruit_Lz_Frame_", 1, 5, ".png");

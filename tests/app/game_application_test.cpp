@@ -15,7 +15,7 @@ using testing_support::Stage;
 
 namespace {
 class GameApplicationTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         eng::FileSystem::get().reset();
         eng::FileSystem::get().setAssetRoot(FRUIT_ASSET_ROOT);

@@ -72,8 +72,8 @@ TEST_F(ActionTest, EndsOnTheStepThatGathersItsDuration) {
         float dt;
         int steps;  // the step on which it must end
     };
-    const Case cases[] = {{1.f, kFrame, 60}, {2.5f, kFrame, 150}, {0.1f, kFrame, 6},
-                          {1.f, 1.f / 30.f, 30}, {0.3f, 0.1f, 3}, {1.f, 0.4f, 3}};
+    const Case cases[] = {{1.f, kFrame, 60},     {2.5f, kFrame, 150}, {0.1f, kFrame, 6},
+                          {1.f, 1.f / 30.f, 30}, {0.3f, 0.1f, 3},     {1.f, 0.4f, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << " s at " << c.dt);
         RefPtr<ProgressRecorder> rec(new ProgressRecorder(c.seconds));
@@ -143,14 +143,25 @@ TEST_F(ActionTest, PropertyActionsGoFromTheStartValuesToTheirTargets) {
     Case cases[] = {
         {"moveTo", [](Node& n) { n.setPosition(10, 20); }, act::moveTo(1.f, {110, 220}), pos({60, 120}),
          pos({110, 220})},
-        {"moveBy", [](Node& n) { n.setPosition(10, 20); }, act::moveBy(1.f, {-50, 30}), pos({-15, 35}),
-         pos({-40, 50})},
+        {"moveBy", [](Node& n) { n.setPosition(10, 20); }, act::moveBy(1.f, {-50, 30}), pos({-15, 35}), pos({-40, 50})},
         {"scaleTo", [](Node& n) { n.setScale(1.f, 2.f); }, act::scaleTo(1.f, 3.f, 4.f),
-         [](const Node& n) { EXPECT_FLOAT_EQ(n.scaleX(), 2.f); EXPECT_FLOAT_EQ(n.scaleY(), 3.f); },
-         [](const Node& n) { EXPECT_EQ(n.scaleX(), 3.f); EXPECT_EQ(n.scaleY(), 4.f); }},
+         [](const Node& n) {
+             EXPECT_FLOAT_EQ(n.scaleX(), 2.f);
+             EXPECT_FLOAT_EQ(n.scaleY(), 3.f);
+         },
+         [](const Node& n) {
+             EXPECT_EQ(n.scaleX(), 3.f);
+             EXPECT_EQ(n.scaleY(), 4.f);
+         }},
         {"scaleTo uniform", [](Node& n) { n.setScale(0.f); }, act::scaleTo(1.f, 1.2f),
-         [](const Node& n) { EXPECT_FLOAT_EQ(n.scaleX(), 0.6f); EXPECT_FLOAT_EQ(n.scaleY(), 0.6f); },
-         [](const Node& n) { EXPECT_EQ(n.scaleX(), 1.2f); EXPECT_EQ(n.scaleY(), 1.2f); }},
+         [](const Node& n) {
+             EXPECT_FLOAT_EQ(n.scaleX(), 0.6f);
+             EXPECT_FLOAT_EQ(n.scaleY(), 0.6f);
+         },
+         [](const Node& n) {
+             EXPECT_EQ(n.scaleX(), 1.2f);
+             EXPECT_EQ(n.scaleY(), 1.2f);
+         }},
         {"rotateBy", [](Node& n) { n.setRotation(30.f); }, act::rotateBy(1.f, -90.f),
          [](const Node& n) { EXPECT_FLOAT_EQ(n.rotation(), -15.f); },
          [](const Node& n) { EXPECT_EQ(n.rotation(), -60.f); }},
@@ -203,10 +214,17 @@ TEST_F(ActionTest, ZeroAndNegativeDurationsEndAtOnceUsingNoTime) {
     node->setPosition(5, 5);
     node->setOpacity(255);
     Action* actions[] = {
-        act::moveTo(0.f, {100, 100}),  act::moveBy(-1.f, {10, 0}), act::bezierTo(0.f, {0, 0}, {0, 0}, {7, 7}),
-        act::scaleTo(0.f, 2.f),        act::rotateBy(0.f, 45.f),   act::fadeOut(0.f),
-        act::delay(0.f),               act::delay(-3.f),           act::sequence(std::vector<Action*>{}),
-        act::spawn({}),                act::ease(act::moveBy(0.f, {1, 1}), eng::ease::bounceOut),
+        act::moveTo(0.f, {100, 100}),
+        act::moveBy(-1.f, {10, 0}),
+        act::bezierTo(0.f, {0, 0}, {0, 0}, {7, 7}),
+        act::scaleTo(0.f, 2.f),
+        act::rotateBy(0.f, 45.f),
+        act::fadeOut(0.f),
+        act::delay(0.f),
+        act::delay(-3.f),
+        act::sequence(std::vector<Action*>{}),
+        act::spawn({}),
+        act::ease(act::moveBy(0.f, {1, 1}), eng::ease::bounceOut),
     };
     for (Action* raw : actions) {
         auto a = begin(raw);
@@ -272,8 +290,8 @@ TEST_F(ActionTest, LaterMembersStartFromWhereEarlierOnesLeftTheNode) {
 }
 
 TEST_F(ActionTest, DurationsOfComposites) {
-    RefPtr<Action> seq(act::sequence({act::delay(0.5f), act::spawn({act::delay(0.25f), act::moveBy(1.f, {})}),
-                                      act::call([] {})}));
+    RefPtr<Action> seq(
+        act::sequence({act::delay(0.5f), act::spawn({act::delay(0.25f), act::moveBy(1.f, {})}), act::call([] {})}));
     EXPECT_FLOAT_EQ(seq->duration(), 1.5f);
     RefPtr<Action> eased(act::ease(act::moveTo(0.7f, {}), eng::ease::bounceOut));
     EXPECT_FLOAT_EQ(eased->duration(), 0.7f);
@@ -309,9 +327,9 @@ TEST_F(ActionTest, EaseRemapsProgressAndLandsOnTheTarget) {
 TEST_F(ActionTest, RepeatForeverOfSpawnedSequencesCarriesTimeAcrossCycles) {
     // Cycle of 0.75 s: A at 0.5, B at 0.25, C at 0.75.
     auto make = [this] {
-        return act::repeatForever(act::spawn({act::sequence({act::delay(0.5f), record("A")}),
-                                              act::sequence({act::delay(0.25f), record("B"), act::delay(0.5f),
-                                                             record("C")})}));
+        return act::repeatForever(
+            act::spawn({act::sequence({act::delay(0.5f), record("A")}),
+                        act::sequence({act::delay(0.25f), record("B"), act::delay(0.5f), record("C")})}));
     };
     // Small steps: every event on its own step, cycle after cycle.
     auto a = begin(make());
@@ -345,14 +363,22 @@ TEST_F(ActionTest, RepeatForeverRunsAtMostOneTimelessCyclePerStep) {
     auto every = [this](float seconds) { return act::sequence({act::delay(seconds), record("x")}); };
     const Case cases[] = {
         {"call", [this] { return record("x"); }, kFrame, 1, 1},
-        {"two calls", [this] { return act::sequence({record("x"), record("x")}); }, kFrame, 2, 2},
+        {"two calls",
+         [this] {
+             return act::sequence({record("x"), record("x")});
+         },
+         kFrame, 2, 2},
         {"zero step", [this] { return record("x"); }, 0.f, 1, 1},
         {"sub-tolerance cycle", [&] { return every(1e-7f); }, 1.f, 1, 1},
         {"infinite step", [&] { return every(0.25f); }, inf, 1, 1},
         {"carried cycles", [&] { return every(0.25f); }, 1.f, 4, 4},
         {"tiny cycle, long step", [&] { return every(1e-4f); }, 10.f, 1000, 1000},
         // A cycle that ends on the step boundary starts the next one within that step.
-        {"leading call", [this] { return act::sequence({record("x"), act::delay(0.5f)}); }, 0.5f, 2, 1},
+        {"leading call",
+         [this] {
+             return act::sequence({record("x"), act::delay(0.5f)});
+         },
+         0.5f, 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,24 +410,29 @@ protected:
 TEST_F(ActionRemovalTest, CallThatRemovesItsTargetEndsEverythingAfterIt) {
     // The removing call sits at different depths; whatever follows it must never run, and
     // the node (owned by its parent alone) is freed on that step. ASan guards the rest.
-    using Wrap = std::function<Action*(Action* removeCall, Action* after)>;
+    using Wrap = std::function<Action*(Action * removeCall, Action * after)>;
     struct Case {
         const char* name;
         Wrap wrap;
     };
     const Case cases[] = {
-        {"sequence", [](Action* rm, Action* after) { return act::sequence({act::delay(0.1f), rm, after}); }},
+        {"sequence",
+         [](Action* rm, Action* after) {
+             return act::sequence({act::delay(0.1f), rm, after});
+         }},
         {"sequence in spawn",
          [](Action* rm, Action* after) {
              return act::spawn({act::sequence({act::delay(0.1f), rm, act::moveBy(1.f, {5, 5})}),
                                 act::sequence({act::delay(0.1f), after})});
          }},
         {"repeat of sequence",
-         [](Action* rm, Action* after) { return act::repeatForever(act::sequence({act::delay(0.1f), rm, after})); }},
+         [](Action* rm, Action* after) {
+             return act::repeatForever(act::sequence({act::delay(0.1f), rm, after}));
+         }},
         {"spawn in repeat",
          [](Action* rm, Action* after) {
-             return act::repeatForever(act::spawn({act::sequence({act::delay(0.1f), rm, after}),
-                                                   act::repeatForever(act::rotateBy(0.05f, 10.f))}));
+             return act::repeatForever(act::spawn(
+                 {act::sequence({act::delay(0.1f), rm, after}), act::repeatForever(act::rotateBy(0.05f, 10.f))}));
          }},
     };
     for (const auto& c : cases) {
@@ -443,8 +474,8 @@ TEST_F(ActionRemovalTest, StopAllActionsFromInsideACallback) {
     // Stopping a repeat from its own callback ends the carry-over loop at once.
     int cycles = 0;
     n->run(act::repeatForever(act::sequence({act::delay(0.25f), act::call([&, n] {
-        if (++cycles == 2) n->stopAllActions();
-    })})));
+                                                 if (++cycles == 2) n->stopAllActions();
+                                             })})));
     eng::Director::get().step(1.f);
     EXPECT_EQ(cycles, 2);
     eng::Director::get().step(1.f);

@@ -86,7 +86,7 @@ TEST(Easing, ShapeOfTheCurves) {
     constexpr float w = 2.75f;
     const float rising[][2] = {{0.f, 1.f / w}, {1.5f / w, 2.f / w}, {2.25f / w, 2.5f / w}, {2.625f / w, 1.f}};
     const float falling[][2] = {{1.f / w, 1.5f / w}, {2.f / w, 2.25f / w}, {2.5f / w, 2.625f / w}};
-    auto inside = [](float t, const float (&r)[2]) { return t >= r[0] && t <= r[1]; };
+    auto inside = [](float t, const float(&r)[2]) { return t >= r[0] && t <= r[1]; };
     float backMin = 0.f;
     for (int i = 1; i <= n; ++i) {
         const float t = float(i) / n, tp = float(i - 1) / n;

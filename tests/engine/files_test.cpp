@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 class FilesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         static int counter = 0;
-        root = fs::temp_directory_path() /
-               ("fruit-files-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        root =
+            fs::temp_directory_path() / ("fruit-files-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(root);
         put("particle/both.mp3", "particle");
         put("audio/both.mp3", "audio");
@@ -33,8 +33,7 @@ class FilesTest : public ::testing::Test {
         put("checkpoint/1.json", "level");
         files().reset();
         files().setAssetRoot(root.string());
-        files().setSearchPaths(
-            {"particle", "checkpoint", "Tips", "sword", "LevelData", "TaskIcon", "Shop", "audio"});
+        files().setSearchPaths({"particle", "checkpoint", "Tips", "sword", "LevelData", "TaskIcon", "Shop", "audio"});
         files().addSearchPath("res");
     }
     void TearDown() override {
@@ -68,12 +67,11 @@ TEST_F(FilesTest, NamesResolveToTheFirstFolderThatHasThem) {
         const char* content;
     };
     const Case cases[] = {
-        {"both.mp3", "particle"},  // the earlier folder wins
-        {"only.mp3", "audio only"},
-        {"res/MainScene.csb", "layout"},  // a name with its folder, through the root entry
-        {"inres.png", "res"},             // through "res", last
-        {"top.png", "root"},              // the root comes before "res"
-        {"1.json", "level"},              // a folder of that name is not a file
+        {"both.mp3", "particle"},                                     // the earlier folder wins
+        {"only.mp3", "audio only"}, {"res/MainScene.csb", "layout"},  // a name with its folder, through the root entry
+        {"inres.png", "res"},                                         // through "res", last
+        {"top.png", "root"},                                          // the root comes before "res"
+        {"1.json", "level"},                                          // a folder of that name is not a file
     };
     for (const Case& c : cases) {
         EXPECT_EQ(files().readText(c.name), c.content) << c.name;

@@ -39,13 +39,13 @@ TEST(Input, TopmostDrawnIsAskedFirstAndSwallowingHidesTheTouchBelow) {
     Stage stage;
     std::vector<std::string> log;
     addProbe(stage.scene, "bottom", 0, true, false, log);
-    addProbe(stage.scene, "top", 5, true, false, log);       // drawn last: asked first, lets it through
-    addProbe(stage.scene, "middle", 1, true, true, log);     // claims and swallows
+    addProbe(stage.scene, "top", 5, true, false, log);    // drawn last: asked first, lets it through
+    addProbe(stage.scene, "middle", 1, true, true, log);  // claims and swallows
     stage.driver->touchDown({10, 10});
     stage.driver->touchMove({20, 20});
     stage.driver->touchUp({20, 20});
-    EXPECT_EQ(log, (std::vector<std::string>{"top:began", "middle:began", "top:moved", "middle:moved",
-                                             "top:ended", "middle:ended"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"top:began", "middle:began", "top:moved", "middle:moved", "top:ended",
+                                             "middle:ended"}));
 }
 
 TEST(Input, UnclaimedTouchesGetNothingMoreAndHiddenSubtreesAreSkipped) {

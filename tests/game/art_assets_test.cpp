@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/GameApplication.h"
-#include "support_game/game_files.h"
 #include "engine/files.h"
 #include "engine/particles.h"
+#include "support_game/game_files.h"
 
 namespace {
 
@@ -37,10 +37,8 @@ const char* const kFruitStems[14] = {"Fruit_Qpg", "Fruit_Hgl", "Fruit_Hm", "Frui
                                      "Fruit_Xj",  "Fruit_Cm",  "Fruit_Xl", "Fruit_Nm"};
 
 class ArtAssets : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        testing_support::useGameFiles();
-    }
+protected:
+    void SetUp() override { testing_support::useGameFiles(); }
     void TearDown() override { eng::FileSystem::get().reset(); }
 
     // The picture a name resolves to, as 8-bit RGBA; null (and a failure) when missing.
@@ -119,8 +117,7 @@ TEST_F(ArtAssets, EveryFrameHasAPictureAndAnimationsKeepOneSize) {
             ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= pic->w && r.y + r.h <= pic->h) << name;
             // Glows are a faint rim of light; everything else is a solid shape.
             const bool glow = name.rfind("bg_", 0) == 0;
-            EXPECT_GE(coverage(pic.get(), r, glow ? 32 : 128), glow ? 0.1 : 0.2)
-                << name << " is (nearly) empty";
+            EXPECT_GE(coverage(pic.get(), r, glow ? 32 : 128), glow ? 0.1 : 0.2) << name << " is (nearly) empty";
         }
         for (const Group& g : groups) {
             if (std::string(g.sheet) != sheet) continue;
@@ -257,8 +254,7 @@ TEST_F(ArtAssets, BackgroundsFillTheScreenStayDarkAndDifferByChapter) {
         }
         for (int a = 1; a <= 3; ++a) {
             for (int b = a + 1; b <= 3; ++b) {
-                double d =
-                    std::hypot(mean[a][0] - mean[b][0], mean[a][1] - mean[b][1], mean[a][2] - mean[b][2]);
+                double d = std::hypot(mean[a][0] - mean[b][0], mean[a][1] - mean[b][1], mean[a][2] - mean[b][2]);
                 EXPECT_GT(d, 15.0) << kind << a << " and " << kind << b << " look alike";
             }
         }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/GameApplication.h"
-#include "support_game/game_files.h"
 #include "engine/atlas_label.h"
 #include "engine/button.h"
 #include "engine/files.h"
@@ -20,6 +19,7 @@
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "support/stage.h"
+#include "support_game/game_files.h"
 #include "ui/UIUtils.h"
 
 namespace {
@@ -73,8 +73,8 @@ Rect worldRect(Node* n) {
 
 bool inside(const Rect& inner, const Rect& outer) {
     constexpr float e = 0.5f;
-    return inner.minX() >= outer.minX() - e && inner.maxX() <= outer.maxX() + e &&
-           inner.minY() >= outer.minY() - e && inner.maxY() <= outer.maxY() + e;
+    return inner.minX() >= outer.minX() - e && inner.maxX() <= outer.maxX() + e && inner.minY() >= outer.minY() - e &&
+           inner.maxY() <= outer.maxY() + e;
 }
 
 // Overlap of more than a pixel, so that neighbours that merely touch pass.
@@ -96,10 +96,8 @@ Node* directChild(Node* parent, const std::string& name) {
 }
 
 class GameLayouts : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        testing_support::useGameFiles();
-    }
+protected:
+    void SetUp() override { testing_support::useGameFiles(); }
     void TearDown() override { eng::FileSystem::get().reset(); }
 
     // Loads a layout; any log line while loading (a missing picture, a damaged member) fails.
@@ -177,8 +175,7 @@ TEST_F(GameLayouts, GameLayerHoldsTheHudOnScreenWithoutOverlaps) {
         if (!n) continue;
         EXPECT_EQ(n->visible(), r.visible) << r.name << " as loaded";
         if (r.kind != Kind::Any) {
-            EXPECT_TRUE(inside(worldRect(n), kScreen))
-                << r.name << " lies off screen: " << show(worldRect(n));
+            EXPECT_TRUE(inside(worldRect(n), kScreen)) << r.name << " lies off screen: " << show(worldRect(n));
         }
     }
     // Each goal picture carries its own progress label.
@@ -212,8 +209,8 @@ TEST_F(GameLayouts, GameLayerHoldsTheHudOnScreenWithoutOverlaps) {
     eng::RefPtr<eng::Button> gift(eng::Button::create("freeGift/mfdj.png"));
     ASSERT_NE(gift->normalTexture(), nullptr);
     Vec2 g(equip1->position().x, 330.f);
-    hud.emplace_back("free gift", Rect(g.x - gift->size().width / 2, g.y - gift->size().height / 2,
-                                       gift->size().width, gift->size().height));
+    hud.emplace_back("free gift", Rect(g.x - gift->size().width / 2, g.y - gift->size().height / 2, gift->size().width,
+                                       gift->size().height));
     for (size_t i = 0; i < hud.size(); ++i) {
         for (size_t j = i + 1; j < hud.size(); ++j) {
             // A mark may sit on its own button.
@@ -234,11 +231,10 @@ TEST_F(GameLayouts, HudButtonsCarryTheirDecorations) {
         Kind kind;
     };
     const Row rows[] = {
-        {"Equip_1", "Effect", Kind::Image}, {"Equip_1", "Tips", Kind::Image},
-        {"Equip_1", "Have", Kind::Image},   {"Equip_2", "Effect", Kind::Image},
-        {"Equip_2", "Tips", Kind::Image},   {"Equip_2", "Have", Kind::Image},
-        {"Item_1", "Effect", Kind::Image},  {"Item_1", "Num", Kind::Atlas},
-        {"Item_2", "Effect", Kind::Image},  {"Item_2", "Num", Kind::Atlas},
+        {"Equip_1", "Effect", Kind::Image}, {"Equip_1", "Tips", Kind::Image}, {"Equip_1", "Have", Kind::Image},
+        {"Equip_2", "Effect", Kind::Image}, {"Equip_2", "Tips", Kind::Image}, {"Equip_2", "Have", Kind::Image},
+        {"Item_1", "Effect", Kind::Image},  {"Item_1", "Num", Kind::Atlas},   {"Item_2", "Effect", Kind::Image},
+        {"Item_2", "Num", Kind::Atlas},
     };
     for (const Row& r : rows) {
         Node* button = UIUtils::seekNodeByName(root.get(), r.button);
@@ -248,8 +244,7 @@ TEST_F(GameLayouts, HudButtonsCarryTheirDecorations) {
         // On screen at its place; the prompt starts each slide 150 to the left, under the
         // button.
         Rect rect = worldRect(n);
-        EXPECT_TRUE(inside(rect, kScreen))
-            << r.button << " > " << r.child << " lies off screen: " << show(rect);
+        EXPECT_TRUE(inside(rect, kScreen)) << r.button << " > " << r.child << " lies off screen: " << show(rect);
         if (std::string(r.child) == "Tips") {
             EXPECT_LT(n->zOrder(), 0) << r.button << "'s prompt must slide out from behind the button";
         }
@@ -269,14 +264,12 @@ TEST_F(GameLayouts, HeadsRestBelowTheBottomCornersAndPeekInWhenMoved) {
         Node* head = need(root.get(), r.name, Kind::Any, "GameLayer");
         ASSERT_NE(head, nullptr);
         EXPECT_EQ(head->position(), r.rest) << r.name;
-        EXPECT_EQ(head->parent()->toWorld({0, 0}), Vec2(0, 0))
-            << r.name << " must rest in screen coordinates";
+        EXPECT_EQ(head->parent()->toWorld({0, 0}), Vec2(0, 0)) << r.name << " must rest in screen coordinates";
         ASSERT_GT(head->size().width, 0.f) << r.name << " has no picture";
         EXPECT_LE(worldRect(head).maxY(), 0.f) << r.name << " shows at rest: " << show(worldRect(head));
         head->setPosition(r.rest.x + r.peek.x, r.rest.y + r.peek.y);
         Rect peek = worldRect(head);
-        EXPECT_TRUE(overlaps(peek, kScreen) && peek.maxY() > 60.f)
-            << r.name << " hardly peeks in: " << show(peek);
+        EXPECT_TRUE(overlaps(peek, kScreen) && peek.maxY() > 60.f) << r.name << " hardly peeks in: " << show(peek);
     }
 }
 
@@ -311,8 +304,7 @@ TEST_F(GameLayouts, DialogLayerHoldsFourHiddenDialogsWithTheirWidgets) {
         // The pop-in shows the dialog's parent: that must be the root the scene hides.
         EXPECT_EQ(dialog->parent(), root.get()) << d;
         EXPECT_FALSE(dialog->visible()) << d << " as loaded";
-        EXPECT_TRUE(inside(worldRect(dialog), kScreen))
-            << d << " does not fit the screen: " << show(worldRect(dialog));
+        EXPECT_TRUE(inside(worldRect(dialog), kScreen)) << d << " does not fit the screen: " << show(worldRect(dialog));
     }
     for (const Row& r : rows) {
         Node* dialog = UIUtils::seekNodeByName(root.get(), r.dialog);
@@ -408,8 +400,7 @@ TEST_F(GameLayouts, HelpPagesSlideInOneAtATimeAndPageFiveShowsAlone) {
             }
             pages.push_back(p);
         }
-        for (Node* p : pages)
-            EXPECT_EQ(p->parent(), pages[0]->parent()) << p->name() << " has its own parent";
+        for (Node* p : pages) EXPECT_EQ(p->parent(), pages[0]->parent()) << p->name() << " has its own parent";
     };
     // Level 1: page 1 pops in, then each press moves all five pages by (-800, 0).
     {
@@ -427,8 +418,7 @@ TEST_F(GameLayouts, HelpPagesSlideInOneAtATimeAndPageFiveShowsAlone) {
             Rect r = worldRect(pages[k]);
             EXPECT_TRUE(inside(r, kScreen)) << pages[k]->name() << " is cut off: " << show(r);
             for (const char* b : {"OK1_btn", "Ok2_btn"}) {
-                EXPECT_TRUE(inside(worldRect(directChild(pages[k], b)), kScreen))
-                    << pages[k]->name() << " " << b;
+                EXPECT_TRUE(inside(worldRect(directChild(pages[k], b)), kScreen)) << pages[k]->name() << " " << b;
             }
             for (Node* p : pages) p->setPosition(p->position().x - 800.f, p->position().y);
         }
@@ -457,8 +447,7 @@ TEST_F(GameLayouts, LessonsShowTheirButtonWhereTheHudHasIt) {
         const char* button;
         Vec2 pointerRest;
     };
-    const Row rows[] = {{"XgsyLayer", true, "Item_2", {810, 215}},
-                        {"ShalouLayer", false, "Item_1", {810, 240}}};
+    const Row rows[] = {{"XgsyLayer", true, "Item_2", {810, 215}}, {"ShalouLayer", false, "Item_1", {810, 240}}};
     for (const Row& r : rows) {
         Node* lesson = directChild(teach.get(), r.lesson);
         ASSERT_NE(lesson, nullptr) << r.lesson << " must be a direct child of the root";
@@ -466,20 +455,17 @@ TEST_F(GameLayouts, LessonsShowTheirButtonWhereTheHudHasIt) {
         Node* button = directChild(lesson, r.button);
         Node* pointer = directChild(lesson, "F_1");
         Node* marker = directChild(lesson, "F_2");
-        ASSERT_TRUE(button && isKind(button, Kind::Button))
-            << r.lesson << " has no direct button " << r.button;
+        ASSERT_TRUE(button && isKind(button, Kind::Button)) << r.lesson << " has no direct button " << r.button;
         ASSERT_TRUE(pointer && marker) << r.lesson << " lacks F_1 or F_2";
         need(lesson, r.button, Kind::Button, r.lesson);
         EXPECT_EQ(pointer->position(), r.pointerRest) << r.lesson << " F_1";
         // The pointer travels to the marker, which marks the lesson's button, which stands
         // where the player finds the real one.
-        EXPECT_TRUE(worldRect(button).contains(
-            marker->toWorld({marker->size().width / 2, marker->size().height / 2})))
+        EXPECT_TRUE(worldRect(button).contains(marker->toWorld({marker->size().width / 2, marker->size().height / 2})))
             << r.lesson << ": F_2 is not on the button";
         Node* hud = UIUtils::seekNodeByName(game.get(), r.button);
         ASSERT_NE(hud, nullptr);
-        EXPECT_EQ(worldRect(button), worldRect(hud))
-            << r.lesson << "'s " << r.button << " is not over the HUD's";
+        EXPECT_EQ(worldRect(button), worldRect(hud)) << r.lesson << "'s " << r.button << " is not over the HUD's";
     }
 }
 

@@ -76,12 +76,10 @@ std::vector<int> threeInts(const rapidjson::Value& v, const std::string& what) {
     return out;
 }
 
-void expectOnlyMembers(const rapidjson::Value& obj, const std::set<std::string>& allowed,
-                       const std::string& where) {
+void expectOnlyMembers(const rapidjson::Value& obj, const std::set<std::string>& allowed, const std::string& where) {
     for (const auto& m : obj.GetObject()) {
         EXPECT_TRUE(allowed.count(m.name.GetString()))
-            << where << ": unknown member \"" << m.name.GetString()
-            << "\" (the game would ignore it)";
+            << where << ": unknown member \"" << m.name.GetString() << "\" (the game would ignore it)";
     }
 }
 
@@ -103,8 +101,7 @@ Goal readGoal(const rapidjson::Value& entry, bool isUse, const std::string& wher
 // Parses one chapter file; every breach of the format is reported as a test failure.
 std::vector<Level> loadChapter(int chapter) {
     std::vector<Level> levels;
-    const std::string path =
-        std::string(FRUIT_ASSET_ROOT) + "/LevelData/" + std::to_string(chapter) + ".json";
+    const std::string path = std::string(FRUIT_ASSET_ROOT) + "/LevelData/" + std::to_string(chapter) + ".json";
     const std::string text = readFile(path);
     EXPECT_FALSE(text.empty()) << path << " is missing or empty";
     rapidjson::Document doc;
@@ -133,8 +130,7 @@ std::vector<Level> loadChapter(int chapter) {
                 << where << "." << key << " must be a non-empty array (or left out)";
             if (!obj[key].IsArray()) continue;
             for (unsigned j = 0; j < obj[key].Size(); ++j) {
-                level.goals.push_back(readGoal(obj[key][j], isUse,
-                                               where + "." + key + "[" + std::to_string(j) + "]"));
+                level.goals.push_back(readGoal(obj[key][j], isUse, where + "." + key + "[" + std::to_string(j) + "]"));
             }
         }
         levels.push_back(level);
@@ -228,8 +224,7 @@ TEST(LevelFiles, ProgressionTeachesWhatTheGameShows) {
     // Each chapter asks for more as it goes on.
     for (int chapter = 1; chapter <= 3; ++chapter) {
         for (int number = 2; number <= kLevelsPerChapter; ++number) {
-            EXPECT_GE(at(chapter, number).score[0], at(chapter, number - 1).score[0])
-                << chapter << "-" << number;
+            EXPECT_GE(at(chapter, number).score[0], at(chapter, number - 1).score[0]) << chapter << "-" << number;
         }
     }
 }

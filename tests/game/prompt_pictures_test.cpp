@@ -70,8 +70,7 @@ std::vector<Row> rowsOf(const std::string& svg) {
         Row r;
         std::smatch m;
         if (std::regex_search(line, m, icon)) r.icon = m[1];
-        for (std::sregex_iterator it(line.begin(), line.end(), text), end; it != end; ++it)
-            r.texts.push_back((*it)[1]);
+        for (std::sregex_iterator it(line.begin(), line.end(), text), end; it != end; ++it) r.texts.push_back((*it)[1]);
         rows.push_back(r);
     }
     return rows;
@@ -86,9 +85,9 @@ ToolRun runTool(const std::string& levels, const fs::path& dir) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "levels.json") << levels;
-    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" + kTool.string() + "' '" +
-                      (dir / "levels.json").string() + "' 1 '" + kIcons.string() + "' '" + kDefs.string() +
-                      "' '" + (dir / "out").string() + "' 2> '" + (dir / "errors.txt").string() + "'";
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" + kTool.string() + "' '" + (dir / "levels.json").string() +
+                      "' 1 '" + kIcons.string() + "' '" + kDefs.string() + "' '" + (dir / "out").string() + "' 2> '" +
+                      (dir / "errors.txt").string() + "'";
     ToolRun run;
     run.status = std::system(cmd.c_str());
     run.errors = readFile(dir / "errors.txt");
@@ -137,8 +136,7 @@ TEST(PromptPictures, TableFollowsTheLevelData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
-        const std::string svg =
-            readFile(dir / "out" / ("GamePrompt_" + std::to_string(c.level) + ".png.svg"));
+        const std::string svg = readFile(dir / "out" / ("GamePrompt_" + std::to_string(c.level) + ".png.svg"));
         ASSERT_FALSE(svg.empty());
         EXPECT_NE(svg.find("Level 1-" + std::to_string(c.level)), std::string::npos);
         auto rows = rowsOf(svg);
@@ -178,8 +176,7 @@ TEST(PromptPictures, ShippedPicturesMatchTheShippedLevels) {
         ASSERT_TRUE(loadChapter(chapter, doc)) << "chapter " << chapter;
         const auto& levels = doc["leveldata"];
         for (rapidjson::SizeType i = 0; i < levels.Size(); ++i) {
-            const std::string name =
-                std::to_string(chapter) + "/GamePrompt_" + std::to_string(i + 1) + ".png";
+            const std::string name = std::to_string(chapter) + "/GamePrompt_" + std::to_string(i + 1) + ".png";
             SCOPED_TRACE(name);
             EXPECT_EQ(pngSize(kAssets / "checkpoint" / name), std::make_pair(460, 230));
             const auto rows = rowsOf(readFile(kBin / "content/ui/svg/checkpoint" / (name + ".svg")));
@@ -194,9 +191,8 @@ TEST(PromptPictures, ShippedPicturesMatchTheShippedLevels) {
                 const bool use = list[0] == 'u';
                 for (const auto& e : level[list].GetArray()) {
                     const auto& t = e[use ? "useNum" : "cutNum"];
-                    goals.push_back({use,
-                                     e[use ? "useId" : "cutTypeId"].GetInt(),
-                                     {t[0].GetInt(), t[1].GetInt(), t[2].GetInt()}});
+                    goals.push_back(
+                        {use, e[use ? "useId" : "cutTypeId"].GetInt(), {t[0].GetInt(), t[1].GetInt(), t[2].GetInt()}});
                 }
             }
             ASSERT_EQ(rows.size(), goals.size());
@@ -241,8 +237,7 @@ TEST(PromptPictures, NoNumberIsBothACutKindAndAUseItem) {
     for (const auto& [n, where] : useItems) {
         auto cut = cutKinds.find(n);
         if (cut != cutKinds.end())
-            ADD_FAILURE() << n << " is use item of level " << where << " and cut kind of level "
-                          << cut->second;
+            ADD_FAILURE() << n << " is use item of level " << where << " and cut kind of level " << cut->second;
     }
 }
 
@@ -263,8 +258,7 @@ TEST(FrameCrop, CopiesFramesExactlyAndNamesTheBadOnes) {
     ASSERT_NE(sheet, nullptr);
     auto* px = static_cast<Uint32*>(sheet->pixels);
     for (int i = 0; i < 12; ++i)
-        px[i] =
-            SDL_MapRGBA(sheet->format, Uint8(20 * i), Uint8(255 - 20 * i), Uint8(7 * i), Uint8(10 + 20 * i));
+        px[i] = SDL_MapRGBA(sheet->format, Uint8(20 * i), Uint8(255 - 20 * i), Uint8(7 * i), Uint8(10 + 20 * i));
     ASSERT_EQ(IMG_SavePNG(sheet, (dir / "sheet.png").string().c_str()), 0);
     std::ofstream(dir / "sheet.plist") << R"({"format": "fruit-frames", "version": 1, "image": "sheet.png",
         "frames": {"a.png": {"rect": [1, 1, 2, 2]}, "wide.png": {"rect": [3, 0, 2, 1]}}})";

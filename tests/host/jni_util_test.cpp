@@ -145,8 +145,8 @@ TEST(JniUtil, FoundMethodsAnswerUnchangedWithTheirLogLines) {
     EXPECT_TRUE(JniUtil::hasMore());
     EXPECT_EQ(JniUtil::getAndroidRandom(2), 9);
     EXPECT_EQ(fake.argsOf("getAndroidRandom"), (std::vector<std::vector<long long>>{{2}}));
-    EXPECT_EQ(bridgeLines(log), (Lines{"call int func2() succeed", "func2 return = 1",
-                                       "call int func2() succeed", "func2 return = 9"}));
+    EXPECT_EQ(bridgeLines(log),
+              (Lines{"call int func2() succeed", "func2 return = 1", "call int func2() succeed", "func2 return = 9"}));
 
     struct Case {
         void (*call)();
@@ -155,10 +155,7 @@ TEST(JniUtil, FoundMethodsAnswerUnchangedWithTheirLogLines) {
         Lines lines;
     };
     const Case cases[] = {
-        {[] { JniUtil::showAd(8); },
-         "showAd",
-         {8},
-         {"===showAd==8==", "call int showAd(int a, int b) succeed"}},
+        {[] { JniUtil::showAd(8); }, "showAd", {8}, {"===showAd==8==", "call int showAd(int a, int b) succeed"}},
         {[] { JniUtil::isIngame(true); }, "isIngame", {1}, {}},
         {[] { JniUtil::isIngame(false); }, "isIngame", {0}, {}},
         {[] { JniUtil::exitGame(); }, "exitGame", {}, {}},
@@ -218,8 +215,7 @@ TEST_F(HostCallbacks, GrantsReachTheStore) {
         int shalou, xgsy, fuhuo;  // expected counts (start 1, 1, 0)
     };
     const Case cases[] = {
-        {0, 2, 3, 1, 0}, {1, 3, 1, 1, 3},  {2, 4, 1, 5, 0},
-        {3, 5, 1, 1, 0}, {-1, 5, 1, 1, 0}, {0, -4, 0, 1, 0},
+        {0, 2, 3, 1, 0}, {1, 3, 1, 1, 3}, {2, 4, 1, 5, 0}, {3, 5, 1, 1, 0}, {-1, 5, 1, 1, 0}, {0, -4, 0, 1, 0},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir_);

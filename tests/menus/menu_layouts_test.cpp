@@ -42,13 +42,12 @@ bool overlaps(const eng::Rect& a, const eng::Rect& b) {
 
 std::string describe(const eng::Rect& r) {
     char text[96];
-    std::snprintf(text, sizeof text, "(%d, %d) - (%d, %d)", int(r.minX()), int(r.minY()), int(r.maxX()),
-                  int(r.maxY()));
+    std::snprintf(text, sizeof text, "(%d, %d) - (%d, %d)", int(r.minX()), int(r.minY()), int(r.maxX()), int(r.maxY()));
     return text;
 }
 
 class MenuLayouts : public ::testing::Test {
-  protected:
+protected:
     eng::Node* load(const std::string& name) {
         held_.emplace_back(eng::loadLayout(name));
         eng::Node* root = held_.back().get();
@@ -67,8 +66,7 @@ class MenuLayouts : public ::testing::Test {
         if (kind == Kind::Button) {
             auto* b = dynamic_cast<eng::Button*>(n);
             EXPECT_NE(b, nullptr) << where << ": \"" << name << "\" is not a button";
-            EXPECT_GT(n->size().width * n->size().height, 0.f)
-                << where << ": \"" << name << "\" has no touch area";
+            EXPECT_GT(n->size().width * n->size().height, 0.f) << where << ": \"" << name << "\" has no touch area";
         } else if (kind == Kind::Image) {
             EXPECT_NE(dynamic_cast<eng::ImageView*>(n), nullptr)
                 << where << ": \"" << name << "\" is not an image view";
@@ -86,7 +84,7 @@ class MenuLayouts : public ::testing::Test {
 
     GameStage stage;
 
-  private:
+private:
     std::vector<eng::RefPtr<eng::Node>> held_;
 };
 
@@ -139,8 +137,7 @@ TEST_F(MenuLayouts, MainSceneDialogsAreHiddenAndPopInOverTheWholeScreen) {
         EXPECT_FALSE(backing->visible());
         // The pop-in shows only the box and its backing: everything above must be visible
         // already, and the backing must cover the screen.
-        for (eng::Node* up = backing->parent(); up; up = up->parent())
-            EXPECT_TRUE(up->visible()) << up->name();
+        for (eng::Node* up = backing->parent(); up; up = up->parent()) EXPECT_TRUE(up->visible()) << up->name();
         EXPECT_TRUE(within(kScreen, worldBox(backing))) << describe(worldBox(backing));
         // The dim backing must not dim the box itself: colour and opacity cascade.
         eng::Color4 drawn = dialog->displayedColor();

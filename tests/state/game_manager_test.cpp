@@ -14,7 +14,7 @@ using testing_support::StateTest;
 namespace {
 // The game scene's store-facing part, as the store sees it.
 class StubScene : public GameScene {
-  public:
+public:
     static StubScene* make() { return new StubScene(); }
 };
 }  // namespace
@@ -59,18 +59,15 @@ TEST_F(GameManagerTest, EverySetterWritesItsKeyAtOnceAndARestartReadsItBack) {
          [](GameManager* g) { return int(g->getIsHaveEquip2()); }, 1},
         {"haveEquipId", [](GameManager* g) { g->setHaveEquipId(2); },
          [](GameManager* g) { return g->getHaveEquipId(); }, 2},
-        {"shalouNum", [](GameManager* g) { g->setShalouNum(7); },
-         [](GameManager* g) { return g->getShalouNum(); }, 7},
-        {"xgsyNum", [](GameManager* g) { g->setXgsyNum(4); }, [](GameManager* g) { return g->getXgsyNum(); },
-         4},
+        {"shalouNum", [](GameManager* g) { g->setShalouNum(7); }, [](GameManager* g) { return g->getShalouNum(); }, 7},
+        {"xgsyNum", [](GameManager* g) { g->setXgsyNum(4); }, [](GameManager* g) { return g->getXgsyNum(); }, 4},
         {"isFirstGame", [](GameManager* g) { g->setIsFirstGame(false); },
          [](GameManager* g) { return int(g->getIsFirstGame()); }, 0},
         {"isFirstLevel_1", [](GameManager* g) { g->setIsFirstLevel_1(false); },
          [](GameManager* g) { return int(g->getIsFirstLevel_1()); }, 0},
         {"isFirstLevel_2", [](GameManager* g) { g->setIsFirstLevel_2(false); },
          [](GameManager* g) { return int(g->getIsFirstLevel_2()); }, 0},
-        {"fuhuoNum", [](GameManager* g) { g->setFuhuoNum(3); },
-         [](GameManager* g) { return g->getFuhuoNum(); }, 3},
+        {"fuhuoNum", [](GameManager* g) { g->setFuhuoNum(3); }, [](GameManager* g) { return g->getFuhuoNum(); }, 3},
     };
     for (const Case& c : cases) {
         c.set(gm());
@@ -139,12 +136,10 @@ TEST_F(GameManagerTest, FreeRewardsByNumber) {
         bool allOpen;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, false, false, false},   {1, 1, 1, 1, false, false, false},
-        {2, 1, 0, 0, false, false, false},   {3, 0, 0, 0, true, false, false},
-        {4, 0, 0, 0, false, true, false},    {5, 0, 1, 0, false, false, false},
-        {6, 0, 0, 1, false, false, false},   {7, 0, 0, 0, false, false, true},
-        {8, 2, 2, 2, false, false, false},   {9, 5, 5, 5, true, true, false},
-        {10, 0, 0, 0, false, false, false},  {-1, 0, 0, 0, false, false, false},
+        {0, 0, 0, 0, false, false, false},   {1, 1, 1, 1, false, false, false},  {2, 1, 0, 0, false, false, false},
+        {3, 0, 0, 0, true, false, false},    {4, 0, 0, 0, false, true, false},   {5, 0, 1, 0, false, false, false},
+        {6, 0, 0, 1, false, false, false},   {7, 0, 0, 0, false, false, true},   {8, 2, 2, 2, false, false, false},
+        {9, 5, 5, 5, true, true, false},     {10, 0, 0, 0, false, false, false}, {-1, 0, 0, 0, false, false, false},
         {101, 0, 0, 0, false, false, false},
     };
     for (const Case& c : cases) {

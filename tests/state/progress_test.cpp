@@ -76,11 +76,7 @@ TEST_F(ProgressTest, WinsRecordBestStarsAndOpenTheNextLevelOrChapter) {
          {{2,
            5,
            3,
-           {{"openBigLevelId", 3},
-            {"penLevelId_", 8},
-            {"enLevelId_", 8},
-            {"nLevelId_", 8},
-            {"Star_2_5", 3}}}}},
+           {{"openBigLevelId", 3}, {"penLevelId_", 8}, {"enLevelId_", 8}, {"nLevelId_", 8}, {"Star_2_5", 3}}}}},
         // Damaged values never take progress back.
         {"a stored chapter count of 0 is read as 1: chapter 1's levels stay open",
          {{"openBigLevelId", 0}, {"penLevelId_", 8}},
@@ -91,9 +87,7 @@ TEST_F(ProgressTest, WinsRecordBestStarsAndOpenTheNextLevelOrChapter) {
         {"levels already open in the next chapter stay open",
          {{"penLevelId_", 8}, {"enLevelId_", 5}},
          {{1, 8, 3, {{"penLevelId_", 8}, {"enLevelId_", 5}, {"openBigLevelId", 2}, {"Star_1_8", 3}}}}},
-        {"a level number outside the grid records nothing",
-         {},
-         {{0, 0, 3, {}}, {4, 1, 3, {}}, {1, 9, 3, {}}}},
+        {"a level number outside the grid records nothing", {}, {{0, 0, 3, {}}, {4, 1, 3, {}}, {1, 9, 3, {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,7 @@
 namespace testing_support {
 
 class StateTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         static int counter = 0;
         dir_ = std::filesystem::temp_directory_path() /

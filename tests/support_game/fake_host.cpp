@@ -11,8 +11,7 @@ namespace {
 FakeHost* gHost = nullptr;
 
 // Distinct addresses stand for the few Java objects the bridge touches.
-char hostClassObj, classClassObj, loaderClassObj, threadClassObj, throwableClassObj, loaderObj, threadObj,
-    exceptionObj;
+char hostClassObj, classClassObj, loaderClassObj, threadClassObj, throwableClassObj, loaderObj, threadObj, exceptionObj;
 char getClassLoaderId, loadClassId, currentThreadId, contextLoaderId, systemLoaderId, toStringId;
 
 template <class T>
@@ -51,7 +50,8 @@ jmethodID getMethodId(JNIEnv*, jclass, const char* name, const char*) {
 }
 
 jmethodID getStaticMethodId(JNIEnv*, jclass cls, const char* name, const char* sig) {
-    if (cls == as<jclass>(&threadClassObj) && std::string(name) == "currentThread") return as<jmethodID>(&currentThreadId);
+    if (cls == as<jclass>(&threadClassObj) && std::string(name) == "currentThread")
+        return as<jmethodID>(&currentThreadId);
     if (cls == as<jclass>(&loaderClassObj) && std::string(name) == "getSystemClassLoader")
         return as<jmethodID>(&systemLoaderId);
     if (cls == as<jclass>(&hostClassObj)) {

@@ -13,13 +13,13 @@
 #include "engine/store.h"
 #include "host/HostCallbacks.h"
 #include "state/GameManager.h"
-#include "support_game/fake_host.h"
 #include "support_game/dialog_screen.h"
+#include "support_game/fake_host.h"
 #include "support_game/game_stage.h"
 #include "ui/AboutLayer.h"
 
-using testing_support::FakeHost;
 using testing_support::expectDimmedAt;
+using testing_support::FakeHost;
 using testing_support::GameStage;
 using testing_support::pixelAt;
 

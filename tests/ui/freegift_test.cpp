@@ -19,15 +19,15 @@
 #include "engine/text_label.h"
 #include "host/HostCallbacks.h"
 #include "state/GameManager.h"
-#include "support_game/fake_host.h"
 #include "support_game/dialog_screen.h"
+#include "support_game/fake_host.h"
 #include "support_game/game_stage.h"
 
-using testing_support::FakeHost;
 using testing_support::expectDimmedAt;
+using testing_support::FakeHost;
 using testing_support::GameStage;
-using testing_support::pixelAt;
 using testing_support::LogCapture;
+using testing_support::pixelAt;
 
 namespace {
 

@@ -126,7 +126,7 @@ TEST(UIUtils, PopInDuringAPopOutWinsOverIt) {
 }
 
 class EffectAction : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         eng::SpriteFrameCache::get().clear();
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
