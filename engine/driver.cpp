@@ -227,6 +227,9 @@ HeadlessDriver::~HeadlessDriver() {
 
 void HeadlessDriver::step(float dt) {
     Director& d = Director::get();
+    // Stepped time has no real duration for a decode to take: what was asked for in one step
+    // is ready at the next, so a stepped run never depends on how fast the machine decodes.
+    TextureCache::get().waitForDecodes();
     d.step(dt < 0 ? d.frameInterval() : dt);
     d.render(*renderer_);  // the batch is built every step; only saved frames are rasterised
 }

@@ -51,7 +51,9 @@ private:
 };
 
 // No window: an off-screen surface and stepped time. Frames are rasterised only when a
-// test or a screenshot asks for them; every step still builds the frame's batch.
+// test or a screenshot asks for them; every step still builds the frame's batch. An image
+// asked of the background loader during one step is ready at the next, however long its
+// decode takes, so stepped runs repeat exactly.
 class HeadlessDriver {
 public:
     explicit HeadlessDriver(int width = 800, int height = 480);

@@ -8,13 +8,32 @@
 #include "engine/log.h"
 #include "engine/sprite_frames.h"
 #include "engine/texture.h"
+#include "game/GameScene.h"
 #include "menus/MainScene.h"
+#include "state/GameManager.h"
 #include "ui/Sound.h"
 
 eng::Scene* LoadScene::createScene() {
     eng::Scene* scene = eng::Scene::create();
     if (LoadScene* layer = create()) scene->addChild(layer);
     return scene;
+}
+
+namespace {
+int playChapter = 0, playLevel = 0;
+}  // namespace
+
+void LoadScene::playAfterLoading(int chapter, int level) {
+    playChapter = chapter;
+    playLevel = level;
+}
+
+eng::Scene* LoadScene::nextScene() {
+    if (playChapter == 0) return MainScene::createScene();
+    GameManager* gm = GameManager::getInstance();
+    gm->setBigLevelId(playChapter);
+    gm->setLevelId(playLevel);
+    return GameScene::createScene();
 }
 
 LoadScene* LoadScene::create() { return eng::Create::initialised<LoadScene>(); }
@@ -25,7 +44,7 @@ bool LoadScene::init() {
 
     run(eng::act::sequence({eng::act::delay(kShowSeconds), eng::act::call([] {
                                 sound::playMusic("mainmenu.mp3");
-                                eng::Director::get().replaceScene(MainScene::createScene());
+                                eng::Director::get().replaceScene(nextScene());
                             })}));
 
     // The completions capture only the frame list's name: a sheet that arrives after the

@@ -26,6 +26,13 @@ public:
     // How long the loading screen stays up.
     static constexpr float kShowSeconds = 1.0f;
 
+    // Content authors and tests (`fruitgame --play C L`): the loading screen leads straight
+    // to a game of chapter C level L, chosen as the level grid would choose it, instead of
+    // the main menu. Chapter 0 goes back to the main menu.
+    static void playAfterLoading(int chapter, int level);
+    // The scene the loading screen hands over to.
+    static eng::Scene* nextScene();
+
 protected:
     friend struct eng::Create;
     LoadScene() = default;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/GameApplication.h"
+#include "app/LoadScene.h"
 #include "app/Random.h"
 #include "app/Script.h"
 #include "engine/director.h"
@@ -23,6 +24,7 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "engine/store.h"
+#include "game/LevelGoals.h"
 
 namespace app {
 namespace {
@@ -38,12 +40,14 @@ struct Options {
     bool dumpStore = false;
     std::vector<std::string> resolve;
     std::optional<unsigned> seed;
+    int playChapter = 0, playLevel = 0;
 };
 
 const char* kUsage =
     "usage: fruitgame [--headless] [--seconds S] [--script FILE] [--screenshot FILE.png]\n"
     "                 [--layout NAME] [--asset-root DIR] [--save-dir DIR] [--dump-store]\n"
-    "                 [--seed N] [--resolve NAME...]\n";
+    "                 [--seed N] [--resolve NAME...] [--play CHAPTER LEVEL]\n"
+    "       fruitgame --level-goals FILE LEVEL\n";
 
 // A running script: commands run in order; waits and swipes span frames of game time.
 struct ScriptRun {
@@ -154,6 +158,26 @@ void stepScript(float dt) {
     }
 }
 
+// Digits with an optional leading minus, within [lo, hi].
+bool wholeNumberIn(const std::string& text, long lo, long hi, int& out) {
+    if (text.empty() || text.size() > 11) return false;
+    size_t start = text[0] == '-' ? 1 : 0;
+    if (start == text.size() || text.find_first_not_of("0123456789", start) != std::string::npos) return false;
+    long long v = std::stoll(text);
+    if (v < lo || v > hi) return false;
+    out = int(v);
+    return true;
+}
+
+// Any file, read as it is: one that cannot be read is data with no goals, not an error.
+int printLevelGoals(const std::string& path, int level) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream text;
+    if (f) text << f.rdbuf();
+    std::fputs(goals::describe(goals::parseLevelGoals(text.str(), level)).c_str(), stdout);
+    return 0;
+}
+
 std::string defaultAssetRoot() {
     if (char* base = SDL_GetBasePath()) {
         std::string root = std::string(base) + "assets";
@@ -216,6 +240,19 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
                            std::to_string(std::numeric_limits<unsigned>::max()));
             }
             o.seed = unsigned(n);
+        } else if (a == "--play") {
+            std::string c, l;
+            if (!value(c) || !value(l)) return bad("--play needs a chapter and a level");
+            if (!wholeNumberIn(c, 1, 3, o.playChapter) || !wholeNumberIn(l, 1, 8, o.playLevel)) {
+                return bad("--play needs a chapter from 1 to 3 and a level from 1 to 8");
+            }
+        } else if (a == "--level-goals") {
+            std::string file, level;
+            int n = 0;
+            if (!value(file) || !value(level)) return bad("--level-goals needs a file and a level");
+            if (!wholeNumberIn(level, INT32_MIN, INT32_MAX, n)) return bad("--level-goals needs a whole level number");
+            done = true;
+            return printLevelGoals(file, n);
         } else if (a == "--resolve") {
             while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.resolve.push_back(args[++i]);
             if (o.resolve.empty()) return bad("--resolve needs at least one name");
@@ -251,6 +288,7 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
         }
     }
 
+    LoadScene::playAfterLoading(o.playChapter, o.playLevel);
     startGameApplication();
 
     if (!o.resolve.empty()) {

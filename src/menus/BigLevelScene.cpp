@@ -10,6 +10,7 @@
 #include "engine/store.h"
 #include "game/GameScene.h"
 #include "host/JniUtil.h"
+#include "menus/LevelScene.h"
 #include "menus/MainScene.h"
 #include "state/GameManager.h"
 #include "ui/ButtonFeel.h"
@@ -115,9 +116,7 @@ void BigLevelScene::dealButtonClick(eng::Button* button, eng::TouchEventKind kin
     chosen_ = tag - kBack;
     if (chosen_ <= openBigLevel_) {
         GameManager::getInstance()->setBigLevelId(chosen_);
-        // The level grid is the next screen to be built; until it exists the choice is
-        // stored and the chapter screen stays.
-        eng::log::debugf(kTag, "chapter %d chosen; the level grid is not built yet", chosen_);
+        Director::get().replaceScene(LevelScene::createScene());
     } else {
         if (JniUtil::getSdkKind() == 0) JniUtil::toastShow(0);
         chosen_ = 0;

@@ -46,6 +46,14 @@ bool GameManager::init() {
     isFirstLevel_1 = s.boolValue("isFirstLevel_1", true);
     isFirstLevel_2 = s.boolValue("isFirstLevel_2", true);
     fuhuoNum = s.intValue("fuhuoNum", 0);
+    // Counts are never negative; a damaged file's negative count is read as none, so that
+    // the next grant is not swallowed by it.
+    for (auto [count, key] : {std::pair{&shalouNum, "shalouNum"}, {&xgsyNum, "xgsyNum"}, {&fuhuoNum, "fuhuoNum"}}) {
+        if (*count < 0) {
+            eng::log::debugf(kTag, "stored %s %d is negative; read as 0", key, *count);
+            *count = 0;
+        }
+    }
     doubleTemp = 1;
     dealButton = 0;
     return true;

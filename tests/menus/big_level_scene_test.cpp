@@ -10,6 +10,7 @@
 #include "engine/layout.h"
 #include "engine/store.h"
 #include "menus/BigLevelScene.h"
+#include "menus/LevelScene.h"
 #include "menus/MainScene.h"
 #include "state/GameManager.h"
 #include "support_game/fake_host.h"
@@ -129,22 +130,23 @@ TEST(BigLevelScene, AnOpenChapterIsStoredAndALockedOneAsksForTheMessage) {
         EXPECT_EQ(screen->chosenChapter(), 0);
         EXPECT_EQ(GameStage::played(Kind::Effect), std::vector<std::string>{"btnclick.mp3"});
 
-        testing_support::LogCapture log;
         stage.tapNode(screen->levelBtn[0]);
         EXPECT_EQ(GameManager::getInstance()->getBigLevelId(), 1);
-        EXPECT_TRUE(log.contains("level grid is not built yet"));
+        ASSERT_NE(stage.screenAs<LevelScene>(), nullptr);
+        EXPECT_EQ(stage.screenAs<LevelScene>()->chapter(), 1);
     }
 }
 
-TEST(BigLevelScene, EveryChapterOpensOnceThreeAreOpen) {
+TEST(BigLevelScene, EveryChapterOpensItsGridOnceThreeAreOpen) {
     GameStage stage([](eng::Store& s) { s.setInt("openBigLevelId", 3); });
     FakeHost host;
     host.declareAll();
-    BigLevelScene* screen = open(stage);
-    stage.driver->advance(1.0f, 1.f / 60.f);
     for (int chapter : {3, 2}) {
+        BigLevelScene* screen = open(stage);
+        stage.driver->advance(1.0f, 1.f / 60.f);
         stage.tapNode(screen->levelBtn[chapter - 1]);
-        EXPECT_EQ(GameManager::getInstance()->getBigLevelId(), chapter);
+        ASSERT_NE(stage.screenAs<LevelScene>(), nullptr);
+        EXPECT_EQ(stage.screenAs<LevelScene>()->chapter(), chapter);
     }
     EXPECT_EQ(host.count("toastShow"), 0);
 }

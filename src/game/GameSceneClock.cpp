@@ -1,0 +1,136 @@
+// The 30-second clock: its label and warning music, the big fruit of chapter 2 level 1, the
+// lessons of the first game, and the end of a game with its stars.
+#include <string>
+
+#include "engine/action.h"
+#include "engine/log.h"
+#include "game/GameScene.h"
+#include "host/JniUtil.h"
+#include "state/GameManager.h"
+#include "ui/Sound.h"
+#include "ui/UIUtils.h"
+
+namespace {
+constexpr const char* kTag = "game";
+constexpr float kBigFruitSeconds = 10.f;
+// Throw intervals that throw nothing.
+constexpr float kNoThrows = 10000.f;
+}  // namespace
+
+void GameScene::restoreThrowIntervals() {
+    fruitInterval = bigLevelId == 3 ? 0.91f : 1.0f;
+    bombIntervalBase = 1.0f;
+}
+
+void GameScene::setGameTime(float delta) {
+    GameManager* gm = GameManager::getInstance();
+    remainingTime += delta;
+    if (remainingTime <= 0.f) {
+        if (timeLabel) timeLabel->setText("00:00");
+        if (!timeBonusPending) overGame();
+        return;
+    }
+    const int s = int(remainingTime);
+    if (remainingTime < 10.f) {
+        if (timeLabel) {
+            timeLabel->setText("00:0" + std::to_string(s));
+            timeLabel->setTint(eng::Color3::red());
+        }
+        if (!countdownWarning) {
+            countdownWarning = true;
+            sound::playMusic("daojishi.mp3");
+        }
+    } else {
+        if (timeLabel) {
+            timeLabel->setTint(eng::Color3::white());
+            timeLabel->setText("00:" + std::to_string(s));
+        }
+        if (countdownWarning) {
+            countdownWarning = false;
+            sound::playMusic("bgmusic" + std::to_string(gm->getLevelId()) + ".mp3");
+        }
+    }
+
+    if (bigLevelId == 2 && levelId == 1 && !bigFruitShown && remainingTime <= kBigFruitSeconds) {
+        bigFruitShown = true;
+        bombIntervalBase = kNoThrows;
+        fruitInterval = kNoThrows;
+        bigFruit = FruitSprite::createBigLZSprite();
+        if (bigFruit) playLayer->addChild(bigFruit);
+        // On the scene, not the play layer: the big fruit leaves after ten seconds whether
+        // or not the game has stopped meanwhile.
+        run(eng::act::sequence({eng::act::delay(kBigFruitSeconds), eng::act::call([this] {
+                                    if (bigFruit) bigFruit->removeFromParent(true);
+                                    bigFruit = nullptr;
+                                    restoreThrowIntervals();
+                                })}));
+    }
+
+    if (!tutorial1Shown && gm->getIsFirstLevel_1() && levelId == 1 && bigLevelId == 1 && remainingTime <= 25.f) {
+        stopActions();
+        tutorial1Shown = true;
+        newerHelp();
+    }
+    if (!tutorial2Shown && gm->getIsFirstLevel_1() && levelId == 1 && bigLevelId == 1 && remainingTime <= 5.f) {
+        stopActions();
+        tutorial2Shown = true;
+        if (teachLayer && shalouTeachLayer) {
+            teachLayer->setVisible(true);
+            shalouTeachLayer->setVisible(true);
+        } else {
+            resumeActions();  // no lesson to wait for
+        }
+    }
+}
+
+void GameScene::overGame() {
+    GameManager* gm = GameManager::getInstance();
+    sound::playEffect("gameover.mp3");
+    if (JniUtil::getGGAD() > 0) JniUtil::showAd(8);
+    gm->setDoubleTemp(1);
+    stopActions();
+
+    const int stars =
+        goals::starsFor(levelGoals(), score, cutGoalProgress, cutGoalCount, useGoalProgress, useGoalCount);
+    eng::log::debugf(kTag, "game over: chapter %d level %d score %d stars %d", bigLevelId, levelId, score, stars);
+    if (stars <= 0) {
+        showAction(overLayer);
+        if (auto* label = dynamic_cast<eng::AtlasLabel*>(overLayer ? overLayer->childByName("GO_Score_TA") : nullptr)) {
+            label->setText(std::to_string(score));
+        }
+    } else {
+        gm->setStarAndUnLock(stars);
+        showAction(winLayer);
+        if (auto* label = dynamic_cast<eng::AtlasLabel*>(winLayer ? winLayer->childByName("GW_Score") : nullptr)) {
+            label->setText(std::to_string(score));
+        }
+        if (stars >= 2) {
+            run(eng::act::sequence({eng::act::delay(0.1f), eng::act::call([this, stars] { starAnimation(stars); })}));
+        }
+    }
+    if (bigLevelId == 1 && levelId == 1) gm->setIsFirstLevel_1(false);
+    if (bigLevelId == 1 && levelId == 2) gm->setIsFirstLevel_2(false);
+}
+
+void GameScene::starAnimation(int stars) {
+    using namespace eng;
+    if (!winLayer) return;
+    Node* second = winLayer->childByName("Star_2");
+    Node* third = winLayer->childByName("Star_3");
+    if (second) {
+        second->setScale(0.f);
+        second->setVisible(true);
+        second->run(act::scaleTo(1.f, 1.f));
+    }
+    if (stars == 2) {
+        sound::playEffect("star1.mp3");
+        return;
+    }
+    sound::playEffect("star2.mp3");
+    if (third) {
+        third->setScale(0.f);
+        third->setVisible(true);
+        third->run(act::sequence(
+            {act::delay(1.f), act::call([] { sound::playEffect("star3.mp3"); }), act::scaleTo(0.6f, 1.f)}));
+    }
+}

@@ -1,0 +1,115 @@
+// The clock of a game: the frame step throws fruits and bombs and runs the once-a-second
+// combo check and clock step; start, pause and resume; the poll that turns the host's
+// requests and the message dialog's close into pauses and starts.
+#include <cmath>
+
+#include "app/Random.h"
+#include "engine/log.h"
+#include "game/GameScene.h"
+#include "host/JniUtil.h"
+#include "state/GameManager.h"
+#include "ui/Toast.h"
+#include "ui/UIUtils.h"
+
+void GameScene::update(float dt) {
+    if (isPaused) return;
+    // Each timer fires at most once a frame and restarts from zero: a long frame does not
+    // catch up.
+    comboTimer += dt;
+    if (comboTimer >= 1.0f) {
+        countCutNum();
+        comboTimer = 0.f;
+    }
+    fruitTimer += dt;
+    if (fruitTimer >= fruitInterval) {
+        fruitTimer = 0.f;
+        createFruit();
+        createFruit();
+    }
+    bombTimer += dt;
+    if (bombTimer > 4.f * bombIntervalBase) {
+        bombTimer = 0.f;
+        if (FruitSprite* bomb = FruitSprite::createBomSprite()) {
+            playLayer->addChild(bomb);
+            flyingObjects.emplace_back(bomb);
+        }
+    }
+    clockTimer += dt;
+    if (clockTimer >= 1.0f) {
+        const float gathered = clockTimer;
+        clockTimer = 0.f;
+        setGameTime(-gathered);
+    }
+}
+
+void GameScene::createFruit() {
+    const int kind = int(std::floor(14.0 * app::uniform01()));
+    if (FruitSprite* fruit = FruitSprite::createFruitSprite(kind)) {
+        playLayer->addChild(fruit);
+        flyingObjects.emplace_back(fruit);
+    }
+}
+
+void GameScene::startGame() {
+    if (bigLevelId == 1 && levelId == 4) {
+        if (Toast* message = Toast::create()) addChild(message);
+        return;
+    }
+    startGame1();
+}
+
+void GameScene::startGame1() {
+    isPaused = false;
+    if (!frameStepOn_) {
+        frameStepOn_ = true;
+        scheduleFrameUpdate();
+    }
+}
+
+void GameScene::stopActions() {
+    isPaused = true;
+    if (!playLayer) return;
+    for (eng::Node* child : playLayer->children()) child->pauseActivity();
+}
+
+void GameScene::resumeActions() {
+    isPaused = false;
+    if (playLayer) {
+        for (eng::Node* child : playLayer->children()) child->resumeActivity();
+    }
+    if (freeGiftButton && JniUtil::getAdFreeTimeLimit() <= 0) freeGiftButton->setVisible(false);
+}
+
+void GameScene::pauseGame() {
+    stopActions();
+    showAction(pauseLayer);
+}
+
+void GameScene::resumeGame() {
+    UIUtils::runShowCloseAction(pauseLayer);
+    resumeActions();
+}
+
+void GameScene::pollHostEvents(float) {
+    if (mustPauseGame) {
+        if (!isPaused) {
+            stopActions();
+            showAction(pauseLayer);
+        }
+        mustPauseGame = false;
+    }
+    GameManager* gm = GameManager::getInstance();
+    if (gm->dealButton == kDoublingGranted) {
+        UIUtils::runShowCloseAction(taskLayer);
+        gm->setDoubleTemp(2);
+        startGame();
+    }
+    if (gm->dealButton == kMessageClosed) {
+        gm->dealButton = 0;
+        startGame1();
+    }
+    if (gm->dealButton == kDoublingGranted) {
+        gm->dealButton = 0;
+        gm->resumeGame();
+    }
+}

@@ -1,0 +1,117 @@
+#include "menus/LevelScene.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/action.h"
+#include "engine/director.h"
+#include "engine/input.h"
+#include "engine/layout.h"
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "engine/store.h"
+#include "game/GameScene.h"
+#include "host/JniUtil.h"
+#include "menus/BigLevelScene.h"
+#include "state/GameManager.h"
+#include "ui/ButtonFeel.h"
+#include "ui/Sound.h"
+#include "ui/UIUtils.h"
+
+namespace {
+constexpr const char* kTag = "levels";
+}  // namespace
+
+eng::Scene* LevelScene::createScene() { return createSceneWith<LevelScene>(); }
+LevelScene* LevelScene::create() { return createLayer<LevelScene>(); }
+
+bool LevelScene::init() {
+    if (!BaseLayer::init()) return false;
+    GameScene::isInGame = false;
+    JniUtil::isIngame(false);
+    sound::playEffect("startandexit.mp3");
+    size_ = eng::Director::get().visibleSize();
+    chapter_ = GameManager::getInstance()->getBigLevelId();
+    initUI();
+
+    auto* keys = eng::KeyListener::create();
+    keys->onReleased = [](eng::Key key) {
+        if (key == eng::Key::Back) eng::Director::get().replaceScene(BigLevelScene::createScene());
+    };
+    addKeyListener(keys);
+
+    if (JniUtil::getGGAD() == 4) JniUtil::overAndLevelGame(0);
+    JniUtil::showAd(9);
+    return true;
+}
+
+void LevelScene::initUI() {
+    eng::Sprite* background =
+        eng::Sprite::createWithImage("res/img/Background/LevelBg_" + std::to_string(chapter_) + ".jpg");
+    background->setPosition(size_.width / 2, size_.height / 2);
+    addChild(background);
+
+    layout_ = eng::loadLayout("res/LevelLayer.csb");
+    if (!layout_) layout_ = eng::Node::create();  // logged by the loader
+    addChild(layout_);
+    levelPanel = UIUtils::seekNodeByName(layout_, "LevelPanel");
+    levelTitle = dynamic_cast<eng::ImageView*>(UIUtils::seekNodeByName(layout_, "LevelTitle"));
+    setTitleImage(chapter_);
+    loadLevelData(chapter_);
+
+    backBtn = dynamic_cast<eng::Button*>(UIUtils::seekNodeByName(layout_, "BackBtn"));
+    if (backBtn) {
+        backBtn->setTag(kBackTag);
+        backBtn->setTouchCallback([this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); });
+    } else {
+        eng::log::debug(kTag, "layout has no button BackBtn");
+    }
+}
+
+void LevelScene::setTitleImage(int chapter) {
+    if (levelTitle) levelTitle->loadImage("title_" + std::to_string(chapter) + ".png");
+}
+
+void LevelScene::loadLevelData(int chapter) {
+    eng::Store& store = eng::Store::get();
+    // Level 1 is open to everyone: a damaged value below it must not lock the chapter.
+    open_ = std::max(1, store.intValue(GameManager::openLevelKey(chapter), 1));
+    for (int i = 1; i <= 8; ++i) {
+        auto* button =
+            dynamic_cast<eng::Button*>(levelPanel ? levelPanel->childByName("Level_" + std::to_string(i)) : nullptr);
+        levelButtons[i - 1] = button;
+        if (!button) {
+            eng::log::debugf(kTag, "layout has no level button %d", i);
+            continue;
+        }
+        if (i > open_) {
+            if (eng::Node* num = button->childByName("Num_Image")) num->setVisible(false);
+            if (eng::Node* lock = button->childByName("Lock")) lock->setVisible(true);
+        } else {
+            // A damaged count shows no more than the three stars there are.
+            const int stars = std::clamp(store.intValue(GameManager::starKey(chapter, i), 0), 0, 3);
+            for (int s = 1; s <= stars; ++s) {
+                if (eng::Node* star = button->childByName("Star_" + std::to_string(s))) star->setVisible(true);
+            }
+        }
+        button->setTag(i);
+        button->setTouchCallback([this](eng::Button* b, eng::TouchEventKind k) { dealLevelClick(b, k); });
+    }
+}
+
+void LevelScene::dealLevelClick(eng::Button* button, eng::TouchEventKind kind) {
+    // The level buttons have no click sound.
+    if (!ui::buttonFeel(button, kind, nullptr)) return;
+    const int level = button->tag();
+    if (level > open_ || level < 1 || level > 8) return;
+    GameManager::getInstance()->setLevelId(level);
+    eng::Director::get().replaceScene(GameScene::createScene());
+}
+
+void LevelScene::dealButtonClick(eng::Button* button, eng::TouchEventKind kind) {
+    if (!ui::buttonFeel(button, kind, kClickSound)) return;
+    if (button->tag() != kBackTag) return;
+    exitGameAction();
+    run(eng::act::sequence({eng::act::delay(0.f),
+                            eng::act::call([] { eng::Director::get().replaceScene(BigLevelScene::createScene()); })}));
+}

@@ -1,0 +1,169 @@
+// Every button of the game scene by its tag, the press feel, and the dialogs keeping taps
+// from what lies beneath them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/store.h"
+#include "menus/LevelScene.h"
+#include "menus/MainScene.h"
+#include "support_game/fake_host.h"
+#include "support_game/game_table.h"
+#include "ui/FreeGift.h"
+
+using testing_support::FakeHost;
+using testing_support::GameStage;
+using testing_support::GameTable;
+using Kind = eng::Audio::Kind;
+
+namespace {
+eng::Node* in(eng::Node* dialog, const char* name) { return UIUtils::seekNodeByName(dialog, name); }
+}  // namespace
+
+TEST(GameButtons, PauseContinueAndTheWaysOut) {
+    struct Case {
+        const char* button;
+        bool toMainMenu;
+    } cases[] = {{"MainBtn", true}, {"ExitBtn", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        GameTable table;
+        FakeHost host;
+        host.declareAll();
+        GameScene* game = table.quiet(1, 3);
+        table.tapNode(game->backButton);
+        EXPECT_EQ(host.count("pauseGame"), 1);
+        EXPECT_TRUE(game->isPaused);
+        EXPECT_TRUE(game->pauseLayer->visible());
+        table.driver->advance(1.f);
+        table.tapNode(in(game->pauseLayer, "ContinueBtn"));
+        EXPECT_FALSE(game->isPaused);
+        table.driver->advance(0.2f);
+        EXPECT_FALSE(game->pauseLayer->visible());
+
+        table.tapNode(game->backButton);
+        table.driver->advance(1.f);
+        eng::Audio::get().clearRecords();
+        table.tapNode(in(game->pauseLayer, c.button));
+        EXPECT_EQ(GameStage::played(Kind::Music), std::vector<std::string>{"mainmenu.mp3"});
+        table.driver->advance(0.4f);
+        EXPECT_EQ(table.screenAs<GameScene>(), game);  // the fade covers it first
+        table.driver->advance(0.2f);
+        if (c.toMainMenu) {
+            EXPECT_NE(table.screenAs<MainScene>(), nullptr);
+        } else {
+            EXPECT_NE(table.screenAs<LevelScene>(), nullptr);
+        }
+        EXPECT_FALSE(GameScene::isInGame);
+        EXPECT_EQ(GameManager::getInstance()->getgGameScene(), nullptr);
+    }
+}
+
+TEST(GameButtons, ItemAndBladeButtonsActOnlyWhenThePlayerMay) {
+    GameTable table([](eng::Store& s) {
+        s.setInt("shalouNum", 0);
+        s.setInt("xgsyNum", 2);
+    });
+    GameScene* game = table.open(2, 1);
+    // Before the start nothing on the HUD works, not even with items to spend.
+    table.tapNode(game->item2Button);
+    EXPECT_EQ(game->xgsyNum, 2);
+    table.start();
+
+    table.tapNode(game->equip1Button);  // not owned
+    table.tapNode(game->equip2Button);
+    EXPECT_EQ(game->haveEquipId, 0);
+    table.tapNode(game->item1Button);  // no hourglass
+    EXPECT_FALSE(game->timeBonusPending);
+    EXPECT_FALSE(game->isPaused);
+
+    table.tapNode(game->item2Button);
+    EXPECT_EQ(game->xgsyNum, 1);
+    table.tapNode(game->item2Button);  // during the rush
+    EXPECT_EQ(game->xgsyNum, 1);
+    table.driver->advance(5.6f);
+    game->fruitInterval = 10000.f;  // as while the big fruit is on screen
+    table.tapNode(game->item2Button);
+    EXPECT_EQ(game->xgsyNum, 1);
+    EXPECT_EQ(eng::Store::get().intValue("xgsyNum", -1), 1);
+
+    // A press dragged off the button and released elsewhere does nothing.
+    game->fruitInterval = 1.f;
+    table.driver->touchDown(GameStage::centre(game->item2Button));
+    table.step();
+    EXPECT_EQ(game->item2Button->scaleX(), 0.8f);
+    table.driver->touchMove({400, 240});
+    table.driver->touchUp({400, 240});
+    EXPECT_EQ(game->item2Button->scaleX(), 1.f);
+    EXPECT_EQ(game->xgsyNum, 1);
+}
+
+TEST(GameButtons, StartDoublingAndTheEndDialogs) {
+    for (int ggad : {0, 1}) {
+        SCOPED_TRACE(ggad);
+        GameTable table;
+        FakeHost host;
+        host.declareAll();
+        host.set("getGGAD", ggad);
+        GameScene* game = table.open(1, 3);
+        table.driver->advance(1.f);
+        table.tapNode(in(game->taskLayer, "Double_btn"));
+        EXPECT_EQ(host.argsOf("showAd").back(), std::vector<long long>{ggad > 0 ? 0 : 9});
+        EXPECT_TRUE(game->isPaused);  // the advert's reward starts the game, not the press
+        table.tapNode(in(game->taskLayer, "Start_btn"));
+        EXPECT_FALSE(game->isPaused);
+        table.driver->advance(0.2f);
+        EXPECT_FALSE(game->taskLayer->visible());
+    }
+    for (const char* button : {"GW_Confirm", "GW_Close", "GO_Close_Btn"}) {
+        SCOPED_TRACE(button);
+        GameTable table;
+        GameScene* game = table.quiet(1, 3);
+        if (std::string(button) != "GO_Close_Btn") game->setScoreNum(500);
+        game->setGameTime(-game->remainingTime);
+        eng::Node* dialog = std::string(button) == "GO_Close_Btn" ? game->overLayer : game->winLayer;
+        table.driver->advance(1.f);
+        eng::Audio::get().clearRecords();
+        table.tapNode(in(dialog, button));
+        EXPECT_TRUE(GameStage::played(Kind::Music).empty());  // the music changes 0.1 s later
+        table.driver->advance(0.12f);
+        EXPECT_FALSE(dialog->visible());
+        EXPECT_EQ(GameStage::played(Kind::Music), std::vector<std::string>{"mainmenu.mp3"});
+        table.driver->advance(1.f);
+        ASSERT_NE(table.screenAs<LevelScene>(), nullptr);
+    }
+}
+
+TEST(GameButtons, TheFreeGiftButtonStopsTheGameForTheOfferAndClosingResumes) {
+    GameTable table;
+    FakeHost host;
+    host.declareAll();
+    GameScene* game = table.quiet(1, 3);
+    ASSERT_NE(game->freeGiftButton, nullptr);
+    table.tapNode(game->freeGiftButton);
+    EXPECT_TRUE(game->isPaused);
+    FreeGift* gift = nullptr;
+    for (eng::Node* c : game->children()) {
+        if (auto* f = dynamic_cast<FreeGift*>(c)) gift = f;
+    }
+    ASSERT_NE(gift, nullptr);
+    EXPECT_EQ(gift->kind, 0);
+    EXPECT_EQ(gift->zOrder(), 100);
+    gift->menuCloseCallBack(nullptr);
+    EXPECT_FALSE(game->isPaused);
+}
+
+TEST(GameButtons, AnOpenDialogKeepsTapsFromTheHudAndThePlayLayer) {
+    GameTable table([](eng::Store& s) { s.setInt("shalouNum", 3); });
+    GameScene* game = table.quiet(1, 3);
+    FruitSprite* fruit = table.place(4, {120, 60});
+    table.tapNode(game->backButton);
+    table.driver->advance(1.f);
+    game->isPaused = false;  // even were the game running, the dialog is on top
+    table.tapNode(game->item1Button);
+    table.swipe({100, 60}, {{120, 60}});
+    EXPECT_EQ(game->shalouNum, 3);
+    EXPECT_FALSE(fruit->getIsCut());
+}
