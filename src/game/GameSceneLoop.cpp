@@ -11,6 +11,10 @@
 #include "ui/Toast.h"
 #include "ui/UIUtils.h"
 
+namespace {
+constexpr const char* kTag = "game";
+}  // namespace
+
 void GameScene::update(float dt) {
     if (isPaused) return;
     // Each timer fires at most once a frame and restarts from zero: a long frame does not
@@ -59,6 +63,8 @@ void GameScene::startGame() {
 }
 
 void GameScene::startGame1() {
+    eng::log::debugf(kTag, "game started: chapter %d level %d score factor %d", bigLevelId, levelId,
+                     GameManager::getInstance()->getDoubleTemp());
     isPaused = false;
     if (!frameStepOn_) {
         frameStepOn_ = true;
@@ -93,6 +99,7 @@ void GameScene::resumeGame() {
 void GameScene::pollHostEvents(float) {
     if (mustPauseGame) {
         if (!isPaused) {
+            eng::log::debug(kTag, "paused at the host's request");
             stopActions();
             showAction(pauseLayer);
         }
