@@ -27,7 +27,7 @@ ui_picture(OUT ${G}/tip_equip2.png BODY ${P}/tip.svg W 150 H 56
   SET BW 132 BH 48 TY1 18 TY2 38 TX 80 L1Y 25 L2Y 45 L1 "Shield blade" L2 "Bombs harmless" L2C "#1a5ea3")
 ui_picture(OUT ${G}/level2_tip.png BODY ${P}/banner.svg W 480 H 56
   SET BW 436 BH 42 HM 30 HB 50 WR 450 WE 476 WF 464 GW 412 TY 32 FS 20
-      TEXT "Big fruit at 00:10: swipe it again and again!")
+      TEXT "Fruit lands on the middle line and jumps again!")
 # At most 220 high: resting 110 below the bottom edge it must stay out of view.
 ui_picture(OUT ${G}/head.png BODY ${P}/head.svg W 170 H 214)
 ui_digits(OUT ${G}/digits_gold.png GW 26 GH 36 FILL y)
