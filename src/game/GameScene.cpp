@@ -15,6 +15,7 @@
 #include "engine/sprite.h"
 #include "host/JniUtil.h"
 #include "state/GameManager.h"
+#include "ui/ButtonFeel.h"
 #include "ui/Sound.h"
 #include "ui/UIUtils.h"
 
@@ -136,14 +137,8 @@ goals::LevelGoals GameScene::levelGoals() const {
 }
 
 eng::Button* GameScene::hudButton(eng::Node* root, const char* name, int tag) {
-    auto* button = dynamic_cast<eng::Button*>(UIUtils::seekNodeByName(root, name));
-    if (!button) {
-        eng::log::debugf(kTag, "layout has no button %s", name);
-        return nullptr;
-    }
-    button->setTag(tag);
-    button->setTouchCallback([this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); });
-    return button;
+    return ui::bindButton(
+        root, name, tag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); }, kTag);
 }
 
 eng::Button* GameScene::dialogButton(eng::Node* dialog, const char* name, int tag) {

@@ -25,7 +25,7 @@ void GameScene::useSHALOU() {
     if (shalouLabel) shalouLabel->setText(std::to_string(shalouNum));
 
     TextLabel* label = TextLabel::createDefault("10");
-    label->setTextColor(Color3::red());
+    label->setTint(Color3::red());
     label->setPosition(400.f, 240.f);
     label->setScale(0.f);
     playLayer->addChild(label);

@@ -51,15 +51,9 @@ void BigLevelScene::initUI() {
     if (!layout_) layout_ = eng::Node::create();  // logged by the loader
     addChild(layout_);
 
-    auto find = [this](const std::string& name, int tag) -> eng::Button* {
-        auto* button = dynamic_cast<eng::Button*>(UIUtils::seekNodeByName(layout_, name));
-        if (!button) {
-            eng::log::debugf(kTag, "layout has no button %s", name.c_str());
-            return nullptr;
-        }
-        button->setTag(tag);
-        button->setTouchCallback([this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); });
-        return button;
+    auto find = [this](const std::string& name, int tag) {
+        return ui::bindButton(
+            layout_, name, tag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); }, kTag);
     };
     backBtn = find("BackBtn", kBack);
     for (int i = 0; i < 3; ++i) levelBtn[i] = find("LevelBtn_" + std::to_string(i + 1), kChapter1 + i);

@@ -59,13 +59,8 @@ void LevelScene::initUI() {
     setTitleImage(chapter_);
     loadLevelData(chapter_);
 
-    backBtn = dynamic_cast<eng::Button*>(UIUtils::seekNodeByName(layout_, "BackBtn"));
-    if (backBtn) {
-        backBtn->setTag(kBackTag);
-        backBtn->setTouchCallback([this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); });
-    } else {
-        eng::log::debug(kTag, "layout has no button BackBtn");
-    }
+    backBtn = ui::bindButton(
+        layout_, "BackBtn", kBackTag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); }, kTag);
 }
 
 void LevelScene::setTitleImage(int chapter) {

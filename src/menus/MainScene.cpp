@@ -49,14 +49,8 @@ bool MainScene::init() {
 }
 
 eng::Button* MainScene::findButton(eng::Node* root, const char* name, int tag) {
-    auto* button = dynamic_cast<eng::Button*>(UIUtils::seekNodeByName(root, name));
-    if (!button) {
-        eng::log::debugf(kTag, "layout has no button %s", name);
-        return nullptr;
-    }
-    button->setTag(tag);
-    button->setTouchCallback([this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); });
-    return button;
+    return ui::bindButton(
+        root, name, tag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); }, kTag);
 }
 
 eng::Button* MainScene::makeCodeButton(const char* normal, const char* pressed, int tag, float y) {

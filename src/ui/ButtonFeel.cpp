@@ -1,6 +1,8 @@
 #include "ui/ButtonFeel.h"
 
+#include "engine/log.h"
 #include "ui/Sound.h"
+#include "ui/UIUtils.h"
 
 namespace ui {
 
@@ -20,6 +22,18 @@ bool buttonFeel(eng::Node* button, eng::TouchEventKind kind, const char* clickSo
             return true;
     }
     return false;
+}
+
+eng::Button* bindButton(eng::Node* root, const std::string& name, int tag, eng::Button::Callback handler,
+                        std::string_view logTag) {
+    auto* button = dynamic_cast<eng::Button*>(UIUtils::seekNodeByName(root, name));
+    if (!button) {
+        eng::log::debugf(logTag, "layout has no button %s", name.c_str());
+        return nullptr;
+    }
+    button->setTag(tag);
+    button->setTouchCallback(std::move(handler));
+    return button;
 }
 
 }  // namespace ui
