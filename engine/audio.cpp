@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstring>
@@ -15,7 +16,29 @@ namespace {
 constexpr size_t kMaxRecords = 4096;
 constexpr int kChannels = 32;
 
+// ALSA writes its own complaints to stderr while SDL probes it: nine lines on a machine
+// without a sound card. While the device opens they are dropped (the outcome is logged once
+// by Audio::open); afterwards ALSA's own handler is back. libasound is the one SDL loads.
+class QuietAlsa {
+public:
+    QuietAlsa() { set(&ignore); }
+    ~QuietAlsa() { set(nullptr); }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using Handler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+    static void ignore(const char*, int, const char*, int, const char*, ...) {}
+    static void set(Handler h) {
+        static void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // kept: SDL loads the same
+        static auto setHandler =
+            lib ? reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler")) : nullptr;
+        if (setHandler) setHandler(h);  // null restores ALSA's own
+    }
+};
+
 bool openMixer() {
+    QuietAlsa quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -120,7 +143,7 @@ void Audio::open() {
         const char* driver = SDL_GetCurrentAudioDriver();
         impl_->silent = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
     } else {
-        log::debugf("audio", "no audio device (%s): silent", SDL_GetError());
+        log::debugf("audio", "no audio device (%s): sound is silent", SDL_GetError());
         // The silent driver still lets the mixer decode every file as it would for real.
         // Override: an SDL_AUDIODRIVER naming a missing device would win over a plain hint.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);

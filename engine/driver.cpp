@@ -2,6 +2,10 @@
 
 #include <SDL_image.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -13,6 +17,13 @@ namespace {
 
 Key keyOf(SDL_Keycode k) {
     return (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK) ? Key::Back : Key::Other;
+}
+
+// F11, or Alt+Enter: the window's business, never the game's (the release too).
+bool isFullscreenKey(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+    const SDL_Keysym& k = e.key.keysym;
+    return k.sym == SDLK_F11 || ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT));
 }
 
 // The one boundary between SDL events and engine input: window pixels become design
@@ -83,34 +94,87 @@ void translate(const SDL_Event& e, SDL_Window* window) {
     }
 }
 
-bool savePng(SDL_Surface* s, const std::string& path) {
-    if (IMG_SavePNG(s, path.c_str()) != 0) {
+bool saveShot(SDL_Surface* s, const std::string& path) {
+    int failed = 0;
+    switch (shotFormatOf(path)) {
+        case ShotFormat::Png:
+            failed = IMG_SavePNG(s, path.c_str());
+            break;
+        case ShotFormat::Jpeg:
+            failed = IMG_SaveJPG(s, path.c_str(), 92);
+            break;
+        case ShotFormat::None:
+            log::debugf("driver", "cannot save %s: a screenshot's name ends in .png, .jpg or .jpeg", path.c_str());
+            return false;
+    }
+    if (failed != 0) {
         log::debugf("driver", "could not save %s: %s", path.c_str(), IMG_GetError());
         return false;
     }
     return true;
 }
 
+// Drivers that draw nowhere: SDL falls back to them when there is no display.
+bool drawsNowhere(const std::string& driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
+// The video drivers worth trying when nobody named one: those that show something. Without
+// WAYLAND_DISPLAY no compositor is reachable, and the probe would complain about
+// XDG_RUNTIME_DIR on stderr.
+std::string visibleVideoDrivers() {
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (drawsNowhere(name) || (name == "wayland" && !std::getenv("WAYLAND_DISPLAY"))) continue;
+        list += (list.empty() ? "" : ",") + name;
+    }
+    return list;
+}
+
 }  // namespace
+
+ShotFormat shotFormatOf(const std::string& path) {
+    const size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return ShotFormat::None;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "png") return ShotFormat::Png;
+    if (ext == "jpg" || ext == "jpeg") return ShotFormat::Jpeg;
+    return ShotFormat::None;
+}
 
 // ---------------------------------------------------------------- window
 
 WindowDriver::WindowDriver(const std::string& title, int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");  // a named driver turns batching off otherwise
+    // A driver named in SDL_VIDEODRIVER (or the hint) is used as it is, an invisible one too
+    // (tests); otherwise only drivers that show a window are tried.
+    if (!SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        const std::string visible = visibleVideoDrivers();
+        if (visible.empty()) {
+            noDisplay_ = true;
+            failure_ = "no display";
+            return;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, visible.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        log::debugf("driver", "no video: %s", SDL_GetError());
+        // Nothing to draw on: no X server, no compositor, no console display.
+        failure_ = SDL_GetError();
+        noDisplay_ = true;
         return;
     }
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
-        log::debugf("driver", "no window: %s", SDL_GetError());
+        failure_ = SDL_GetError();
+        log::debugf("driver", "no window: %s", failure_.c_str());
         return;
     }
     sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) {
-        log::debugf("driver", "no renderer: %s", SDL_GetError());
+        failure_ = SDL_GetError();
+        log::debugf("driver", "no renderer: %s", failure_.c_str());
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         return;
@@ -151,6 +215,10 @@ bool WindowDriver::frame() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) quit_ = true;
+        if (isFullscreenKey(e)) {
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) setFullscreen(!fullscreen());
+            continue;
+        }
         translate(e, window_);
     }
     if (quit_ || d.ended()) return false;
@@ -191,14 +259,33 @@ void WindowDriver::runLoop(double maxSeconds, const std::function<void(double)>&
     }
 }
 
+bool WindowDriver::fullscreen() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN); }
+
+// The whole screen at the desktop's own resolution (no mode switch), or back to the window
+// at the size it had: not every window manager restores it.
+void WindowDriver::setFullscreen(bool on) {
+    if (!window_ || on == fullscreen()) return;
+    if (on) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log::debugf("driver", "cannot switch the whole screen %s: %s", on ? "on" : "off", SDL_GetError());
+        return;
+    }
+    if (!on && windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
+    // Exact fit follows the new size at once; the size event SDL sends later agrees.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w > 0 && h > 0) Director::get().setFrameSize(Size(float(w), float(h)));
+}
+
 bool WindowDriver::saveScreenshot(const std::string& path) {
+    if (shotFormatOf(path) == ShotFormat::None) return saveShot(nullptr, path);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return false;
     Director::get().render(*renderer_);
     bool ok =
-        SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 && savePng(s, path);
+        SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 && saveShot(s, path);
     SDL_FreeSurface(s);
     return ok;
 }
@@ -261,8 +348,9 @@ SDL_Surface* HeadlessDriver::renderFrame() {
 }
 
 bool HeadlessDriver::saveScreenshot(const std::string& path) {
+    if (shotFormatOf(path) == ShotFormat::None) return saveShot(nullptr, path);
     SDL_Surface* s = renderFrame();
-    return s && savePng(s, path);
+    return s && saveShot(s, path);
 }
 
 }  // namespace eng

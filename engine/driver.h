@@ -13,7 +13,16 @@ namespace eng {
 
 class Renderer;
 
-// A real SDL window with vsync, resizable, 800 x 480 by default; real time.
+// The picture formats a screenshot is saved in, chosen by the file name's extension
+// (".png"; ".jpg" or ".jpeg"; any case). None for every other name.
+enum class ShotFormat { None, Png, Jpeg };
+ShotFormat shotFormatOf(const std::string& path);
+
+// A real SDL window with vsync, resizable, 800 x 480 by default; real time. F11 and
+// Alt+Enter switch between the window and the whole screen (exact fit either way).
+//
+// Without a display SDL would fall back to drivers that draw nowhere; unless one of those
+// is asked for by name (SDL_VIDEODRIVER), the window then fails with noDisplay() set.
 //
 // Frames are paced to the director's frame interval: vsync paces them where the display
 // allows it, and a frame that ends early waits out the rest of its interval (software
@@ -28,6 +37,9 @@ public:
     WindowDriver(const std::string& title, int width = 800, int height = 480);
     ~WindowDriver();
     bool ok() const { return window_ != nullptr; }
+    // Why the window could not be made (empty when ok()).
+    const std::string& failure() const { return failure_; }
+    bool noDisplay() const { return noDisplay_; }
     // Runs frames until the director ends, the window closes or maxSeconds of game time
     // pass (< 0: no limit). `beforeFrame` runs at the start of every frame.
     void runLoop(double maxSeconds = -1.0, const std::function<void(double)>& beforeFrame = {});
@@ -35,7 +47,10 @@ public:
     bool frame();
     SDL_Window* window() const { return window_; }
     Renderer& renderer() { return *renderer_; }
+    // Saves the frame in the format its name asks for (shotFormatOf); false for another name.
     bool saveScreenshot(const std::string& path);
+    bool fullscreen() const;
+    void setFullscreen(bool on);
     // Replaces the clock (tests); an empty member keeps SDL's.
     void setClock(Clock clock);
 
@@ -48,6 +63,9 @@ private:
     double last_ = -1.0;  // clock time of the previous frame; < 0 before the first
     unsigned generation_ = 0;
     bool quit_ = false;
+    std::string failure_;
+    bool noDisplay_ = false;
+    int windowedW_ = 0, windowedH_ = 0;  // the window's size before the whole screen
 };
 
 // No window: an off-screen surface and stepped time. Frames are rasterised only when a
@@ -67,7 +85,8 @@ public:
     void touchMove(Vec2 p, int id = 0);
     void touchUp(Vec2 p, int id = 0);
     void key(bool back = true);  // press and release
-    // Rasterises the current frame into the surface and saves it as PNG.
+    // Rasterises the current frame into the surface and saves it in the format its name
+    // asks for (shotFormatOf); false for another name.
     bool saveScreenshot(const std::string& path);
     // Rasterises the current frame and returns the surface (owned by the driver).
     SDL_Surface* renderFrame();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/driver.h"
+
 namespace app {
 namespace {
 
@@ -58,6 +60,9 @@ ScriptParse parseScript(const std::string& text) {
             c.kind = ScriptCommand::Kind::KeyBack;
         } else if (verb == "screenshot") {
             if (w.size() != 2) return fail("expected: screenshot FILE.png");
+            if (eng::shotFormatOf(w[1]) == eng::ShotFormat::None) {
+                return fail("a screenshot's name ends in .png, .jpg or .jpeg, not '" + w[1] + "'");
+            }
             c.kind = ScriptCommand::Kind::Screenshot;
             c.text = w[1];
         } else {

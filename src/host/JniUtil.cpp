@@ -1,5 +1,6 @@
 #include "host/JniUtil.h"
 
+#include "engine/director.h"
 #include "engine/log.h"
 #include "host/JniHelper.h"
 
@@ -52,6 +53,9 @@ void JniUtil::exitGame() {
     host::jni::StaticMethod m;
     if (!m.find("exitGame", "()V")) {
         line("jni:此函数不存在exitGame()");
+        // Only the desktop executable runs without a VM: there is no host to end the
+        // application, so the game ends it. A host without the method decides for itself.
+        if (!host::jni::hasVm()) eng::Director::get().end();
         return;
     }
     callVoid(m);

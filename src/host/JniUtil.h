@@ -2,7 +2,8 @@
 // The game's calls into the host (the Java class TestJni on the phone and in the desktop
 // Java host). Each operation looks its host method up anew on every call and has a fixed
 // fallback, so the game runs with no host at all: with no VM, a missing method, or a host
-// method that throws, commands do nothing and queries return their fallback.
+// method that throws, commands do nothing and queries return their fallback. The one
+// exception: exitGame with no VM at all (the desktop executable) ends the application.
 //
 // Called on the game-loop thread only.
 class JniUtil {

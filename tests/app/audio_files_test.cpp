@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "engine/audio.h"
 
 namespace {
 
@@ -129,9 +135,22 @@ TEST_F(AudioFiles, EveryFileIsWhatItsNameSaysAndDecodes) {
         contents.insert(std::hash<std::string_view>{}(
             std::string_view(reinterpret_cast<const char*>(d.samples.data()), d.samples.size() * 2)));
     }
-    // No two files decode to the same samples (one recipe wired to two names by mistake).
-    // The Ogg touch click shares its recipe with btnClick.mp3 but not its codec.
-    EXPECT_EQ(contents.size(), names.size());
+    // No two files decode to the same samples (one recipe wired to two names by mistake),
+    // but for the click: btnClick.mp3 and btnclick.mp3 are one sound on purpose (the Ogg
+    // click shares their recipe but not their codec).
+    EXPECT_EQ(contents.size(), names.size() - 1);
+}
+
+// One game, one click: the three names the screens play on a button's touch decode to the
+// same sound, whatever their codec.
+TEST_F(AudioFiles, EveryButtonClicksAlike) {
+    Decoded mp3, sameName, ogg;
+    ASSERT_TRUE(decode("btnClick.mp3", mp3)) << Mix_GetError();
+    ASSERT_TRUE(decode("btnclick.mp3", sameName)) << Mix_GetError();
+    ASSERT_TRUE(decode("btnclick.ogg", ogg)) << Mix_GetError();
+    EXPECT_EQ(sameName.samples, mp3.samples);
+    EXPECT_NEAR(ogg.seconds(), mp3.seconds(), 0.002);
+    EXPECT_NEAR(ogg.rmsDb(0, ogg.frames()), mp3.rmsDb(0, mp3.frames()), 0.5);
 }
 
 TEST_F(AudioFiles, EffectsAreShortStartAtOnceAndMatchInLoudness) {
@@ -172,6 +191,107 @@ TEST_F(AudioFiles, MusicLoopsOpenAsMusicHaveSaneLengthAndNoGapAtTheSeam) {
         EXPECT_GT(whole, -19.0);
         EXPECT_LT(whole, -14.5);
     }
+}
+
+// The seam as the game hears it: each loop played twice by the mixer's music player, the way
+// the game plays music, captured after mixing. SDL's "disk" driver with no delay runs the
+// player as fast as it can decode (its file is /dev/null). The capture must be the loop's
+// samples twice over, end to end: a gap, a drop or a click at the join would show as
+// samples that differ from the loop's own.
+namespace music_seam {
+
+std::mutex mutex;
+std::condition_variable ended;
+bool finished = false;  // the player's end hook ran
+bool captureDone = false;
+std::vector<int16_t> captured;
+
+// The end hook runs inside the mixing of the buffer that holds the music's last samples,
+// before this post-mix sees that buffer: that one is kept, and the capture ends with it.
+void capture(void*, Uint8* stream, int len) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (captureDone) return;
+    const auto* s = reinterpret_cast<const int16_t*>(stream);
+    captured.insert(captured.end(), s, s + len / 2);
+    if (finished) {
+        captureDone = true;
+        ended.notify_all();
+    }
+}
+
+void musicFinished() {
+    std::lock_guard<std::mutex> lock(mutex);
+    finished = true;
+}
+
+void quietLog(void*, int, SDL_LogPriority, const char*) {}
+
+}  // namespace music_seam
+
+TEST(MusicLoops, PlayedTwiceByTheMixerTheyJoinWithoutAGap) {
+    namespace ms = music_seam;
+    eng::Audio::get().shutdown();  // the game's own mixer, if a test before opened it
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    SDL_LogOutputFunction oldLog = nullptr;
+    void* oldLogData = nullptr;
+    SDL_LogGetOutputFunction(&oldLog, &oldLogData);
+    SDL_LogSetOutputFunction(ms::quietLog, nullptr);  // the disk driver warns that it is one
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    Mix_Init(MIX_INIT_MP3);
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+    SDL_LogSetOutputFunction(oldLog, oldLogData);
+    Mix_HookMusicFinished(ms::musicFinished);
+
+    for (const std::string& name : musicNames()) {
+        SCOPED_TRACE(name);
+        Mix_Chunk* once = Mix_LoadWAV((kAudioDir + name).c_str());
+        ASSERT_NE(once, nullptr) << Mix_GetError();
+        const auto* loop = reinterpret_cast<const int16_t*>(once->abuf);
+        const size_t n = once->alen / 2;
+        Mix_Music* music = Mix_LoadMUS((kAudioDir + name).c_str());
+        ASSERT_NE(music, nullptr) << Mix_GetError();
+        {
+            std::lock_guard<std::mutex> lock(ms::mutex);
+            ms::captured.clear();
+            ms::finished = false;
+            ms::captureDone = false;
+        }
+        Mix_SetPostMix(ms::capture, nullptr);
+        ASSERT_EQ(Mix_PlayMusic(music, 2), 0) << Mix_GetError();
+        {
+            std::unique_lock<std::mutex> lock(ms::mutex);
+            ASSERT_TRUE(ms::ended.wait_for(lock, std::chrono::seconds(60), [] { return ms::captureDone; }))
+                << "the player did not finish";
+        }
+        Mix_SetPostMix(nullptr, nullptr);
+        Mix_HaltMusic();
+        Mix_FreeMusic(music);
+        // The player may start a buffer after the capture: find where the loop begins, by its
+        // first clearly audible sample (the quietest ones may round differently).
+        const std::vector<int16_t>& got = ms::captured;
+        auto audible = [](int16_t v) { return std::abs(int(v)) > 256; };
+        const size_t start = std::find_if(got.begin(), got.end(), audible) - got.begin();
+        const size_t first = std::find_if(loop, loop + n, audible) - loop;
+        ASSERT_GE(start, first);
+        const size_t from = (start - first) & ~size_t(1);  // whole stereo frames
+        ASSERT_GE(got.size(), from + 2 * n) << "the two passes are shorter than twice the loop";
+        for (int pass = 0; pass < 2; ++pass) {
+            size_t worst = 0, at = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const size_t d = size_t(std::abs(int(got[from + pass * n + i]) - int(loop[i])));
+                if (d > worst) worst = d, at = i;
+            }
+            EXPECT_LE(worst, 2u) << "pass " << pass + 1 << " differs from the loop at " << double(at / 2) / 44100.0
+                                 << " s of " << double(n / 2) / 44100.0 << " s";
+        }
+        Mix_FreeChunk(once);
+    }
+    Mix_HookMusicFinished(nullptr);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ TEST(Script, BadLinesAreReportedWithTheirNumber) {
         {"swipe 1 2 3 4 0\n", "line 1: expected: swipe X1 Y1 X2 Y2 SECONDS"},
         {"key home\n", "line 1: expected: key back"},
         {"jump 3\n", "line 1: unknown command 'jump'"},
+        {"screenshot shot.bmp\n", "line 1: a screenshot's name ends in .png, .jpg or .jpeg, not 'shot.bmp'"},
     };
     for (auto& c : cases) {
         auto s = parseScript(c.text);
@@ -125,10 +126,10 @@ TEST_F(RunnerTest, BadCommandLinesExitWithStatusTwoAndSayWhy) {
         {{"--seed", "-5"}, "--seed needs a whole number"},
         {{"--seed", "99999999999"}, "--seed needs a whole number"},
         {{"--seed", ""}, "--seed needs a whole number"},
-        {{"--resolve", "--headless"}, "--resolve needs at least one name"},
+        {{"--resolve", "--headless"}, "--resolve needs at least one"},
         {{"--script", (dir / "absent.txt").string()}, "cannot read script"},
         {{"--script", badScript}, "bad.txt: line 2: expected: tap X Y, or tap NAME"},
-        {{"--screenshot"}, "--screenshot needs a file"},
+        {{"--screenshot"}, "--screenshot needs a value"},
     };
     for (const Case& c : cases) {
         std::string err;

@@ -80,10 +80,11 @@ struct WindowStage {
         }
         push(e);
     }
-    void key(Uint32 type, SDL_Keycode k, Uint8 repeat = 0) {
+    void key(Uint32 type, SDL_Keycode k, Uint8 repeat = 0, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.keysym.sym = k;
+        e.key.keysym.mod = mod;
         e.key.repeat = repeat;
         push(e);
     }
@@ -181,6 +182,40 @@ TEST(WindowDriver, EscapeBackspaceAndTheAndroidBackKeyAreTheBackKey) {
     const std::vector<Key> expected{Key::Back, Key::Back, Key::Back, Key::Other};
     EXPECT_EQ(pressed, expected);
     EXPECT_EQ(released, expected);
+}
+
+TEST(WindowDriver, F11AndAltEnterSwitchToTheWholeScreenAndBackKeepingExactFit) {
+    WindowStage stage;
+    NEED_WINDOW(stage);
+    std::vector<Key> pressed;
+    Node* n = Node::create();
+    stage.scene->addChild(n);
+    auto* k = KeyListener::create();
+    k->onPressed = [&](Key key) { pressed.push_back(key); };
+    n->addKeyListener(k);
+    Director& d = Director::get();
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    ASSERT_NE(Size(float(desktop.w), float(desktop.h)), Size(800, 480)) << "the test needs a screen of another shape";
+
+    auto toggle = [&](SDL_Keycode code, Uint16 mod) {
+        stage.key(SDL_KEYDOWN, code, 0, mod);
+        stage.key(SDL_KEYUP, code, 0, mod);
+        ASSERT_TRUE(stage.window->frame());
+    };
+    toggle(SDLK_F11, KMOD_NONE);
+    EXPECT_TRUE(stage.window->fullscreen());
+    EXPECT_EQ(d.frameSize(), Size(float(desktop.w), float(desktop.h)));
+    const Vec2 corner = d.pixelsToDesign({float(desktop.w), 0});
+    EXPECT_NEAR(corner.x, 800, 1e-3f);  // the design area covers the whole screen
+    EXPECT_NEAR(corner.y, 480, 1e-3f);
+
+    toggle(SDLK_RETURN, KMOD_LALT);
+    EXPECT_FALSE(stage.window->fullscreen());
+    EXPECT_EQ(d.frameSize(), Size(800, 480));
+    toggle(SDLK_RETURN, KMOD_NONE);  // Enter alone is an ordinary key
+    EXPECT_FALSE(stage.window->fullscreen());
+    EXPECT_EQ(pressed, std::vector<Key>{Key::Other}) << "only the plain Enter reaches the game";
 }
 
 TEST(WindowDriver, MinimisingSendsTheGameToTheBackgroundAndTheStoppedTimeIsNotStepped) {

@@ -54,14 +54,17 @@ TEST(JniUtil, WithoutAVmEveryQueryFallsBackAndEveryCommandOnlyLogs) {
     EXPECT_EQ(JniUtil::getAndroidRandom(2), 0);
     EXPECT_EQ(bridgeLines(log), Lines{}) << "queries log only after a successful lookup";
 
+    // With no host at all the game ends the application itself on exitGame; nothing else
+    // ends it.
     struct Case {
         void (*call)();
         Lines lines;
+        bool ends = false;
     };
     const Case cases[] = {
         {[] { JniUtil::showAd(9); }, {"===showAd==9=="}},
         {[] { JniUtil::isIngame(true); }, {}},
-        {[] { JniUtil::exitGame(); }, {"jni:此函数不存在exitGame()"}},
+        {[] { JniUtil::exitGame(); }, {"jni:此函数不存在exitGame()"}, true},
         {[] { JniUtil::enterTesselGameCenter(); }, {"jni:此函数不存在enterTesselGameCenter()"}},
         {[] { JniUtil::toastShow(3); }, {"jni:此函数不存在toastShow()", "toastShow:3"}},
         {[] { JniUtil::pauseGame(); }, {}},
@@ -73,9 +76,12 @@ TEST(JniUtil, WithoutAVmEveryQueryFallsBackAndEveryCommandOnlyLogs) {
     };
     for (const Case& c : cases) {
         log.lines.clear();
+        eng::Director::get().reset();
         c.call();
         EXPECT_EQ(bridgeLines(log), c.lines);
+        EXPECT_EQ(eng::Director::get().ended(), c.ends) << testing::PrintToString(c.lines);
     }
+    eng::Director::get().reset();
 }
 
 // A host class that is there but whose methods do not match by name and signature: the
@@ -111,8 +117,10 @@ TEST(JniUtil, AHostWithoutMatchingMethodsFallsBackAndLeavesNothingPending) {
     }
     EXPECT_EQ(bridgeLines(log), Lines{});
 
+    eng::Director::get().reset();
     JniUtil::exitGame();
     EXPECT_EQ(fake.pending, nullptr);
+    EXPECT_FALSE(eng::Director::get().ended()) << "a host without exitGame decides for itself";
     JniUtil::toastShow(1);
     JniUtil::overAndLevelGame(0);
     JniUtil::isIngame(true);

@@ -3,8 +3,10 @@
 #include "ui/FreeGift.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -306,6 +308,48 @@ TEST(FreeGift, ExitOfferAsksForItsKindAndLeavesThroughTheHost) {
     stage.tapNode(buttons[0]);
     EXPECT_FALSE(screen.holds(offer));
     EXPECT_EQ(stage.scene->children().size(), 1u);
+}
+
+// The buttons the dialog places stand on its panel's paper, clear of the frame: every pixel of
+// the panel picture in a ring just outside each button is paper (opaque and light; the
+// wood and the outline are dark in blue), whatever the kind. The close button sits on the
+// panel's corner on purpose and is not checked.
+TEST(FreeGift, ButtonsStandOnThePanelsPaper) {
+    GameStage stage;
+    FakeHost host;
+    host.declareAll();
+    Screen screen(stage);
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        FreeGift* gift = screen.open(kind);
+        const eng::Sprite* bg = spriteShowing(gift, kind == 1 ? "tdxx.png" : "bg.png");
+        ASSERT_NE(bg, nullptr);
+        SDL_Surface* loaded = IMG_Load(bg->texture()->path().c_str());
+        ASSERT_NE(loaded, nullptr) << IMG_GetError();
+        SDL_Surface* panel = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_NE(panel, nullptr);
+        // Design units to picture pixels: the picture is centred on the sprite, y down.
+        const float left = bg->position().x - panel->w / 2.f, top = bg->position().y + panel->h / 2.f;
+        auto onPaper = [&](float x, float y) {
+            const int px = int(std::floor(x - left)), py = int(std::floor(top - y));
+            if (px < 0 || py < 0 || px >= panel->w || py >= panel->h) return false;
+            const auto* p = static_cast<const Uint8*>(panel->pixels) + py * panel->pitch + px * 4;
+            return p[3] == 255 && p[2] >= 125;
+        };
+        const auto buttons = buttonsOf(gift);
+        ASSERT_GE(buttons.size(), 2u);
+        for (size_t b = 1; b < buttons.size(); ++b) {
+            const eng::Vec2 at = buttons[b]->position();
+            const float hw = buttons[b]->size().width / 2 + 3, hh = buttons[b]->size().height / 2 + 3;
+            int off = 0;
+            for (float x = at.x - hw; x <= at.x + hw; x += 1) off += !onPaper(x, at.y - hh) + !onPaper(x, at.y + hh);
+            for (float y = at.y - hh; y <= at.y + hh; y += 1) off += !onPaper(at.x - hw, y) + !onPaper(at.x + hw, y);
+            EXPECT_EQ(off, 0) << "button " << b << " at (" << at.x << ", " << at.y << ") overhangs the paper";
+        }
+        SDL_FreeSurface(panel);
+        gift->removeFromParent();
+    }
 }
 
 TEST(FreeGift, ExitOfferOpensTheGrantedDialogAndClosingItClosesBoth) {

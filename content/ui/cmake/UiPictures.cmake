@@ -41,14 +41,16 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${UI_ITEM_PARTS}
   ${UI_SRC}/templates/defs.svg ${UI_SRC}/templates/picture.svg.in
   ${UI_SRC}/templates/frame_panel.svg ${UI_SRC}/templates/frame_ribbon.svg)
 
-# ui_picture(OUT <asset path> W <w> H <h> BODY <part file> [PANEL] [TITLE <text>] [JPEG]
-#            [SET <name> <value> ...] [DEPENDS <file> ...] [INTERNAL])
+# ui_picture(OUT <asset path> W <w> H <h> BODY <part file> [PANEL] [TITLE <text>] [TOP <n>]
+#            [JPEG] [SET <name> <value> ...] [DEPENDS <file> ...] [INTERNAL])
+# TOP leaves n empty rows above the panel and its title (a picture placed by its centre whose
+# panel must reach further down than up).
 # DEPENDS names files the picture refers to (images beside its SVG, see ui_frames).
 # INTERNAL makes a picture for other pictures or tools only: it lands in UI_PNG/<OUT>,
 # outside the asset root.
 set(UI_PNG ${CMAKE_BINARY_DIR}/content/ui/png)
 function(ui_picture)
-  cmake_parse_arguments(A "PANEL;JPEG;INTERNAL" "OUT;W;H;BODY;TITLE" "SET;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "PANEL;JPEG;INTERNAL" "OUT;W;H;BODY;TITLE;TOP" "SET;DEPENDS" ${ARGN})
   set(W ${A_W})
   set(H ${A_H})
   math(EXPR W2 "${W} / 2")
@@ -71,6 +73,11 @@ function(ui_picture)
       set(FT 30)
     else()
       set(FT 5)
+    endif()
+    set(RT 0)
+    if(A_TOP)
+      set(RT ${A_TOP})
+      math(EXPR FT "${FT} + ${A_TOP}")
     endif()
     foreach(d 4 8 9 17)
       math(EXPR FT${d} "${FT} + ${d}")

@@ -2,8 +2,9 @@
 # rewarded advert of kind 1, the host's reward callback comes back between frames, and the
 # granted dialog gives the prize the host's random number chose (1: one xgsy item), written
 # to the store. The host is never asked to end the application.
-set(jvm_args -Dfruithost.ggad=2 -Dfruithost.random=1)
-set(args --dump-store)
+# The advert level comes from the example host settings that README.md points newcomers to.
+set(jvm_args -Dfruithost.random=1)
+set(args --dump-store --host-config ${CMAKE_CURRENT_LIST_DIR}/../../../examples/host/exit_offer.properties)
 # The loading screen (1 s), the menu's enter animation, then Exit and the offer's gift
 # button; the advert lasts 30 frames and the grant follows one second after the report.
 set(script "wait 4\ntap ExitBtn\nwait 0.5\ntap 290 110\nwait 2.5\n")
