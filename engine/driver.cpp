@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <chrono>
+
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -83,6 +85,27 @@ void translate(const SDL_Event& e, SDL_Window* window) {
     }
 }
 
+// Events after which what the window shows may be gone or out of date, so the next frame
+// is drawn and presented even if it holds what the last one held.
+bool losesPicture(const SDL_Event& e) {
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) return true;
+    if (e.type != SDL_WINDOWEVENT) return false;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            return true;
+    }
+    return false;
+}
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 bool savePng(SDL_Surface* s, const std::string& path) {
     if (IMG_SavePNG(s, path.c_str()) != 0) {
         log::debugf("driver", "could not save %s: %s", path.c_str(), IMG_GetError());
@@ -116,6 +139,9 @@ WindowDriver::WindowDriver(const std::string& title, int width, int height) {
         return;
     }
     renderer_ = std::make_unique<Renderer>(sdl_);
+    // What the window shows stays until something changes: an unchanged frame is neither
+    // drawn nor presented.
+    renderer_->setSkipUnchanged(true);
     setClock({});
     Director& d = Director::get();
     d.setRenderer(renderer_.get());
@@ -148,11 +174,16 @@ void WindowDriver::setClock(Clock clock) {
 
 bool WindowDriver::frame() {
     Director& d = Director::get();
+    times_ = {};
+    double t0 = steadySeconds();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) quit_ = true;
+        if (losesPicture(e)) renderer_->invalidate();
         translate(e, window_);
     }
+    double t1 = steadySeconds();
+    times_.events = t1 - t0;
     if (quit_ || d.ended()) return false;
     if (!d.loopRunning()) {
         // In the background: wait for the next event (a test clock only passes the time).
@@ -168,12 +199,20 @@ bool WindowDriver::frame() {
         // First frame, or first after a restart: the time spent stopped does not count.
         last_ = now;
         generation_ = d.loopGeneration();
+        renderer_->invalidate();
     }
     const float dt = float(std::max(0.0, now - last_));
     last_ = now;
     d.step(std::min(dt, 0.25f));
+    double t2 = steadySeconds();
     d.render(*renderer_);
-    SDL_RenderPresent(sdl_);
+    double t3 = steadySeconds();
+    // A skipped frame leaves the last presented picture on screen, which is the same one.
+    if (renderer_->frameSent()) SDL_RenderPresent(sdl_);
+    double t4 = steadySeconds();
+    times_.step = t2 - t1;
+    times_.render = t3 - t2;
+    times_.present = t4 - t3;
     // Waits out what is left of the frame interval; vsync usually leaves nothing. A
     // millisecond of slack keeps the wait from overshooting into the next vblank.
     const double left = double(d.frameInterval()) - (clock_.now() - now);
@@ -196,6 +235,7 @@ bool WindowDriver::saveScreenshot(const std::string& path) {
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return false;
+    renderer_->invalidate();  // drawn whatever it holds: the pixels are read back
     Director::get().render(*renderer_);
     bool ok =
         SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 && savePng(s, path);

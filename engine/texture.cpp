@@ -36,7 +36,36 @@ void initImageLoaders() {
 // ---------------------------------------------------------------- Texture
 
 Texture* Texture::createFromSurface(SDL_Surface* surface, const std::string& path) {
-    if (!surface) return nullptr;
+    return surface ? make(surface, path, surfaceIsOpaque(surface)) : nullptr;
+}
+
+bool Texture::surfaceIsOpaque(SDL_Surface* s) {
+    if (!s || SDL_HasColorKey(s)) return false;
+    Uint8 alphaMod = 255;
+    if (SDL_GetSurfaceAlphaMod(s, &alphaMod) != 0 || alphaMod != 255) return false;
+    const SDL_PixelFormat* f = s->format;
+    if (f->palette) {
+        for (int i = 0; i < f->palette->ncolors; ++i) {
+            if (f->palette->colors[i].a != 255) return false;
+        }
+        return true;
+    }
+    if (f->Amask == 0) return true;
+    if (f->BytesPerPixel != 4) return false;  // rare alpha layouts: blended, to be safe
+    const Uint32 mask = f->Amask;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + size_t(y) * s->pitch);
+        Uint32 all = mask;
+        for (int x = 0; x < s->w; ++x) all &= row[x];
+        opaque = all == mask;
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
+
+Texture* Texture::make(SDL_Surface* surface, const std::string& path, bool opaque) {
     Renderer* r = Director::get().renderer();
     if (!r || !r->sdl()) {
         log::debugf("texture", "no renderer for '%s'", path.c_str());
@@ -48,11 +77,14 @@ Texture* Texture::createFromSurface(SDL_Surface* surface, const std::string& pat
         return nullptr;
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    Renderer::markOpaque(t, opaque);
+    Renderer::noteTextureChange();
     auto* tex = new Texture();
     tex->sdl_ = t;
     tex->owner_ = r->sdl();
     tex->width_ = surface->w;
     tex->height_ = surface->h;
+    tex->opaque_ = opaque;
     tex->path_ = path;
     liveTextures().insert(tex);
     return tex;
@@ -60,7 +92,10 @@ Texture* Texture::createFromSurface(SDL_Surface* surface, const std::string& pat
 
 Texture::~Texture() {
     liveTextures().erase(this);
-    if (sdl_) SDL_DestroyTexture(sdl_);
+    if (sdl_) {
+        SDL_DestroyTexture(sdl_);
+        Renderer::noteTextureChange();
+    }
 }
 
 void Texture::releaseRenderer(SDL_Renderer* renderer) {
@@ -69,6 +104,7 @@ void Texture::releaseRenderer(SDL_Renderer* renderer) {
         if (t->owner_ == renderer && t->sdl_) {
             SDL_DestroyTexture(t->sdl_);
             t->sdl_ = nullptr;
+            Renderer::noteTextureChange();
         }
     }
     TextureCache::get().forgetEmptied();

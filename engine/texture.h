@@ -29,9 +29,13 @@ public:
     // Makes a texture of the surface for the director's renderer (the surface stays the
     // caller's). Null when there is no renderer or SDL refuses.
     static Texture* createFromSurface(SDL_Surface* surface, const std::string& path = {});
+    // True when every pixel of the surface has alpha 255 (no alpha channel, or a full one
+    // everywhere, and no colour key): such a texture is drawn without blending.
+    static bool surfaceIsOpaque(SDL_Surface* surface);
 
     // Null once its renderer has gone.
     SDL_Texture* sdl() const { return sdl_; }
+    bool opaque() const { return opaque_; }
     int width() const { return width_; }
     int height() const { return height_; }
     Size size() const { return {float(width_), float(height_)}; }
@@ -44,11 +48,15 @@ public:
     static size_t liveCount();
 
 private:
+    friend class TextureCache;
     Texture() = default;
     ~Texture() override;
+    // createFromSurface with the opacity known (the loader works it out on its thread).
+    static Texture* make(SDL_Surface* surface, const std::string& path, bool opaque);
     SDL_Texture* sdl_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
     int width_ = 0, height_ = 0;
+    bool opaque_ = false;
     std::string path_;
 };
 

@@ -111,3 +111,53 @@ TEST(Texture, ReleasingTheRendererEmptiesTexturesAndTheCacheForgetsThem) {
     EXPECT_NE(again, kept.get());
     EXPECT_NE(again->sdl(), nullptr);
 }
+
+// Opacity is decided once, from the pixels: only a surface whose every pixel ends up with
+// alpha 255 in the texture is opaque.
+TEST(Texture, OpaqueOnlyWhenEveryPixelHasFullAlpha) {
+    auto rgba = [](Uint8 lastAlpha) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 5, 3, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 10, 20, 30, 255));
+        SDL_Rect last{4, 2, 1, 1};
+        SDL_FillRect(s, &last, SDL_MapRGBA(s->format, 10, 20, 30, lastAlpha));
+        return s;
+    };
+    auto indexed = [](Uint8 alpha) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 8, SDL_PIXELFORMAT_INDEX8);
+        SDL_Color colors[2] = {{0, 0, 0, 255}, {255, 0, 0, alpha}};
+        SDL_SetPaletteColors(s->format->palette, colors, 0, 2);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        SDL_Surface* surface;
+        bool opaque;
+    } cases[] = {
+        {"no alpha channel", SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24), true},
+        {"alpha 255 everywhere", rgba(255), true},
+        {"one pixel at 254", rgba(254), false},
+        {"a colour key", SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24), false},
+        {"a surface alpha below 255", rgba(255), false},
+        {"a palette of opaque colours", indexed(255), true},
+        {"a palette with a see-through colour", indexed(0), false},
+        {"an alpha layout of 16 bits", SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 16, SDL_PIXELFORMAT_ARGB4444), false},
+    };
+    SDL_SetColorKey(cases[3].surface, SDL_TRUE, 0);
+    SDL_SetSurfaceAlphaMod(cases[4].surface, 200);
+    for (const Case& c : cases) {
+        EXPECT_EQ(Texture::surfaceIsOpaque(c.surface), c.opaque) << c.what;
+        SDL_FreeSurface(c.surface);
+    }
+
+    // As loaded: a JPEG is opaque, a picture with see-through edges is not; the SDL texture
+    // carries the mark the renderer reads.
+    MediaStage stage;
+    Texture* jpg = TextureCache::get().load("photo.jpg");
+    Texture* dot = TextureCache::get().load("dot.png");
+    ASSERT_NE(jpg, nullptr);
+    ASSERT_NE(dot, nullptr);
+    EXPECT_TRUE(jpg->opaque());
+    EXPECT_TRUE(Renderer::isOpaque(jpg->sdl()));
+    EXPECT_FALSE(dot->opaque());
+    EXPECT_FALSE(Renderer::isOpaque(dot->sdl()));
+}
