@@ -8,7 +8,10 @@
 #include "engine/log.h"
 #include "engine/sprite_frames.h"
 #include "engine/texture.h"
+#include "menus/BigLevelScene.h"
 #include "menus/MainScene.h"
+#include "ui/AboutLayer.h"
+#include "ui/FreeGift.h"
 #include "ui/Sound.h"
 
 eng::Scene* LoadScene::createScene() {
@@ -37,5 +40,18 @@ bool LoadScene::init() {
             eng::SpriteFrameCache::get().addFramesFromFile(frames, texture);
         });
     }
+
+    // The later screens' pictures decode on the loader after the sheets while this screen is
+    // up, so that building a screen or opening one of its dialogs finds them cached.
+    eng::TextureCache::get().preload(preloadedImages());
     return true;
+}
+
+std::vector<std::string> LoadScene::preloadedImages() {
+    std::vector<std::string> files;
+    for (const std::vector<std::string>& list :
+         {MainScene::images(), BigLevelScene::images(), FreeGift::images(), AboutLayer::images()}) {
+        files.insert(files.end(), list.begin(), list.end());
+    }
+    return files;
 }

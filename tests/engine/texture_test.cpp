@@ -161,3 +161,51 @@ TEST(Texture, OpaqueOnlyWhenEveryPixelHasFullAlpha) {
     EXPECT_FALSE(dot->opaque());
     EXPECT_FALSE(Renderer::isOpaque(dot->sdl()));
 }
+
+// Preloads decode on the worker and become textures a few per step, after the requests
+// made before them; a load() that comes first takes a finished decode over instead of
+// decoding again.
+TEST(TextureCache, PreloadsArriveWithinTheBudgetAndFeedLoad) {
+    MediaStage stage;
+    LogCapture log;
+    struct Restore {
+        ~Restore() {
+            TextureCache::get().setCompletionBudget(0);
+            TextureCache::get().setPreloadEnabled(true);
+        }
+    } restore;
+    TextureCache& cache = TextureCache::get();
+    cache.setCompletionBudget(1e-9);  // one request a step
+    Texture* sheet = nullptr;
+    cache.loadAsync("sheet.png", [&](Texture* t) { sheet = t; });
+    cache.preload({"dot.png", "photo.jpg", "gradient.png", "missing.png", "dot.png", "sheet.png"});
+    EXPECT_TRUE(log.contains("image to preload not found: missing.png"));
+    EXPECT_EQ(cache.pending(), 4u) << "the sheet, then dot, photo and gradient once each";
+    cache.waitForDecodes();
+
+    EXPECT_EQ(cache.runCompletions(), 1);
+    EXPECT_NE(sheet, nullptr);
+    EXPECT_EQ(cache.runCompletions(), 1);
+    EXPECT_NE(cache.find("dot.png"), nullptr);
+    EXPECT_EQ(cache.find("photo.jpg"), nullptr);
+
+    const size_t decoded = cache.decodedOnDemand();
+    Texture* photo = cache.load("photo.jpg");
+    ASSERT_NE(photo, nullptr);
+    EXPECT_TRUE(photo->opaque());
+    EXPECT_EQ(cache.decodedOnDemand(), decoded) << "the preload's decode was used";
+    EXPECT_EQ(cache.runCompletions(), 1);  // the photo's preload finds it cached
+    EXPECT_EQ(cache.find("photo.jpg"), photo);
+
+    cache.setCompletionBudget(0);  // no limit: the rest at once
+    EXPECT_EQ(cache.runCompletions(), 1);
+    EXPECT_NE(cache.find("gradient.png"), nullptr);
+    EXPECT_EQ(cache.pending(), 0u);
+
+    // Pictures nobody preloaded decode when first loaded; with preloading off nothing queues.
+    cache.setPreloadEnabled(false);
+    cache.preload({"button_normal.png"});
+    EXPECT_EQ(cache.pending(), 0u);
+    ASSERT_NE(cache.load("button_normal.png"), nullptr);
+    EXPECT_EQ(cache.decodedOnDemand(), decoded + 1);
+}
