@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -94,6 +95,27 @@ void translate(const SDL_Event& e, SDL_Window* window) {
     }
 }
 
+// Events after which what the window shows may be gone or out of date, so the next frame
+// is drawn and presented even if it holds what the last one held.
+bool losesPicture(const SDL_Event& e) {
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) return true;
+    if (e.type != SDL_WINDOWEVENT) return false;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            return true;
+    }
+    return false;
+}
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 bool saveShot(SDL_Surface* s, const std::string& path) {
     int failed = 0;
     switch (shotFormatOf(path)) {
@@ -145,6 +167,8 @@ ShotFormat shotFormatOf(const std::string& path) {
 // ---------------------------------------------------------------- window
 
 WindowDriver::WindowDriver(const std::string& title, int width, int height) {
+    // Real time: a frame makes textures for a few milliseconds at most and leaves the rest.
+    TextureCache::get().setCompletionBudget(TextureCache::kDefaultCompletionBudget);
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");  // a named driver turns batching off otherwise
     // A driver named in SDL_VIDEODRIVER (or the hint) is used as it is, an invisible one too
     // (tests); otherwise only drivers that show a window are tried.
@@ -180,6 +204,9 @@ WindowDriver::WindowDriver(const std::string& title, int width, int height) {
         return;
     }
     renderer_ = std::make_unique<Renderer>(sdl_);
+    // What the window shows stays until something changes: an unchanged frame is neither
+    // drawn nor presented.
+    renderer_->setSkipUnchanged(true);
     setClock({});
     Director& d = Director::get();
     d.setRenderer(renderer_.get());
@@ -212,6 +239,8 @@ void WindowDriver::setClock(Clock clock) {
 
 bool WindowDriver::frame() {
     Director& d = Director::get();
+    times_ = {};
+    double t0 = steadySeconds();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) quit_ = true;
@@ -219,8 +248,11 @@ bool WindowDriver::frame() {
             if (e.type == SDL_KEYDOWN && !e.key.repeat) setFullscreen(!fullscreen());
             continue;
         }
+        if (losesPicture(e)) renderer_->invalidate();
         translate(e, window_);
     }
+    double t1 = steadySeconds();
+    times_.events = t1 - t0;
     if (quit_ || d.ended()) return false;
     if (!d.loopRunning()) {
         // In the background: wait for the next event (a test clock only passes the time).
@@ -236,12 +268,20 @@ bool WindowDriver::frame() {
         // First frame, or first after a restart: the time spent stopped does not count.
         last_ = now;
         generation_ = d.loopGeneration();
+        renderer_->invalidate();
     }
     const float dt = float(std::max(0.0, now - last_));
     last_ = now;
     d.step(std::min(dt, 0.25f));
+    double t2 = steadySeconds();
     d.render(*renderer_);
-    SDL_RenderPresent(sdl_);
+    double t3 = steadySeconds();
+    // A skipped frame leaves the last presented picture on screen, which is the same one.
+    if (renderer_->frameSent()) SDL_RenderPresent(sdl_);
+    double t4 = steadySeconds();
+    times_.step = t2 - t1;
+    times_.render = t3 - t2;
+    times_.present = t4 - t3;
     // Waits out what is left of the frame interval; vsync usually leaves nothing. A
     // millisecond of slack keeps the wait from overshooting into the next vblank.
     const double left = double(d.frameInterval()) - (clock_.now() - now);
@@ -283,6 +323,7 @@ bool WindowDriver::saveScreenshot(const std::string& path) {
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return false;
+    renderer_->invalidate();  // drawn whatever it holds: the pixels are read back
     Director::get().render(*renderer_);
     bool ok =
         SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 && saveShot(s, path);
@@ -293,6 +334,9 @@ bool WindowDriver::saveScreenshot(const std::string& path) {
 // ---------------------------------------------------------------- headless
 
 HeadlessDriver::HeadlessDriver(int width, int height) {
+    // Stepped time: every finished decode is made into its texture at the next step, however
+    // long that takes, so a run never depends on the machine's speed.
+    TextureCache::get().setCompletionBudget(0);
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     sdl_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
     if (!sdl_) log::debugf("driver", "no software renderer: %s", SDL_GetError());

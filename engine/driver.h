@@ -25,9 +25,9 @@ ShotFormat shotFormatOf(const std::string& path);
 // is asked for by name (SDL_VIDEODRIVER), the window then fails with noDisplay() set.
 //
 // Frames are paced to the director's frame interval: vsync paces them where the display
-// allows it, and a frame that ends early waits out the rest of its interval (software
-// renderers and displays faster than the interval). The clock can be replaced, so that
-// tests step the real-time logic exactly.
+// allows it, and a frame that ends early (a skipped one, a software renderer, a display
+// faster than the interval) waits out the rest of its interval. The clock can be replaced,
+// so that tests step the real-time logic exactly.
 class WindowDriver {
 public:
     struct Clock {
@@ -43,7 +43,10 @@ public:
     // Runs frames until the director ends, the window closes or maxSeconds of game time
     // pass (< 0: no limit). `beforeFrame` runs at the start of every frame.
     void runLoop(double maxSeconds = -1.0, const std::function<void(double)>& beforeFrame = {});
-    // One frame: events, step with the measured time (capped), render, present.
+    // One frame: events, step with the measured time (capped), render, and present unless
+    // the frame is exactly the one on screen (the renderer skips it; input, timers and
+    // actions ran all the same). Events that may spoil the window's content (expose, resize,
+    // show, restore, a render reset) make the next frame draw and present in any case.
     bool frame();
     SDL_Window* window() const { return window_; }
     Renderer& renderer() { return *renderer_; }
@@ -53,6 +56,14 @@ public:
     void setFullscreen(bool on);
     // Replaces the clock (tests); an empty member keeps SDL's.
     void setClock(Clock clock);
+
+    // Where the last frame's time went on this thread, in seconds of the steady clock
+    // (measured whatever the pacing clock is; benchmarks read it).
+    struct FrameTimes {
+        double events = 0, step = 0, render = 0, present = 0;
+        double work() const { return events + step + render; }
+    };
+    const FrameTimes& lastFrameTimes() const { return times_; }
 
 private:
     SDL_Window* window_ = nullptr;
@@ -66,6 +77,7 @@ private:
     std::string failure_;
     bool noDisplay_ = false;
     int windowedW_ = 0, windowedH_ = 0;  // the window's size before the whole screen
+    FrameTimes times_;
 };
 
 // No window: an off-screen surface and stepped time. Frames are rasterised only when a

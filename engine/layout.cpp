@@ -3,6 +3,8 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
+
 #include "engine/atlas_label.h"
 #include "engine/button.h"
 #include "engine/files.h"
@@ -201,7 +203,35 @@ void recentreTitles(Node* n) {
     for (Node* c : n->children()) recentreTitles(c);
 }
 
+void collectImages(const Value& v, int depth, std::vector<std::string>& out) {
+    if (!v.IsObject() || depth > kMaxDepth) return;
+    // The members the builder reads pictures from, by kind (a sprite's frame wins over its image).
+    const std::string kind = json::string(v, "kind", "node");
+    std::vector<const char*> members;
+    if (kind == "image" || (kind == "sprite" && json::string(v, "frame").empty())) members = {"image"};
+    if (kind == "button") members = {"normal", "pressed", "disabled"};
+    if (kind == "atlas") members = {"atlas"};
+    for (const char* m : members) {
+        std::string file = json::string(v, m);
+        if (!file.empty() && std::find(out.begin(), out.end(), file) == out.end()) out.push_back(file);
+    }
+    if (const Value* kids = json::member(v, "children"); kids && kids->IsArray()) {
+        for (const Value& c : kids->GetArray()) collectImages(c, depth + 1, out);
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> layoutImages(const std::string& name) {
+    std::vector<std::string> out;
+    if (!FileSystem::get().exists(name)) return out;
+    rapidjson::Document doc;
+    std::string text = FileSystem::get().readText(name);
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    if (doc.HasParseError()) return out;
+    if (const Value* root = json::member(doc, "root")) collectImages(*root, 0, out);
+    return out;
+}
 
 Node* loadLayoutFromText(const std::string& text, const std::string& name) {
     rapidjson::Document doc;

@@ -6,6 +6,7 @@
 // member of the wrong type or an image that cannot be found is logged and replaced by the
 // default, and the rest of the tree still loads.
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -16,5 +17,11 @@ class Node;
 Node* loadLayout(const std::string& name);
 // The same from text already in memory; `name` is used in log lines.
 Node* loadLayoutFromText(const std::string& text, const std::string& name);
+
+// The image files a layout's widgets name (sprites' and image views' pictures, the three
+// button states, digit atlases), each once, in the order of the file; frames from sheets
+// are not files and are left out. Empty when the layout cannot be read (logged by the
+// loader when it is built). For loading the pictures ahead of building the tree.
+std::vector<std::string> layoutImages(const std::string& name);
 
 }  // namespace eng

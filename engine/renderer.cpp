@@ -1,10 +1,16 @@
 #include "engine/renderer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "engine/log.h"
 
 namespace eng {
+namespace {
+// The user data of an opaque SDL texture points here; nothing else sets texture user data.
+char opaqueMark;
+}  // namespace
 
 Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
     vertices_.resize(4096);
@@ -12,6 +18,12 @@ Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
     vertexRoom_ = vertices_.size();
     indexRoom_ = indices_.size();
 }
+
+void Renderer::markOpaque(SDL_Texture* texture, bool opaque) {
+    if (texture) SDL_SetTextureUserData(texture, opaque ? &opaqueMark : nullptr);
+}
+
+bool Renderer::isOpaque(SDL_Texture* texture) { return texture && SDL_GetTextureUserData(texture) == &opaqueMark; }
 
 void Renderer::growVertices(size_t n) {
     vertices_.resize(std::max(vertices_.size() * 2, vertexCount_ + n));
@@ -31,16 +43,63 @@ void Renderer::switchBatch(SDL_Texture* texture, Blend blend) {
 
 void Renderer::beginFrame(Size design, Size output, Color4 clear) {
     design_ = design;
+    output_ = output;
+    clear_ = clear;
     sx_ = design.width > 0 ? output.width / design.width : 1.f;
     sy_ = design.height > 0 ? output.height / design.height : 1.f;
     outH_ = output.height;
-    drawCalls_ = quads_ = culled_ = 0;
+    drawCalls_ = quads_ = culled_ = opaque_ = 0;
     vertexCount_ = indexCount_ = 0;
+    batchVertex_ = batchIndex_ = 0;
+    batches_.clear();
     batchTexture_ = nullptr;
     batchBlend_ = Blend::Normal;
-    if (rasterize_ && sdl_) {
-        SDL_SetRenderDrawColor(sdl_, clear.r, clear.g, clear.b, clear.a);
-        SDL_RenderClear(sdl_);
+    batchSolid_ = true;
+}
+
+SDL_BlendMode Renderer::modeOf(SDL_Texture* texture, Blend blend, bool solid) const {
+    if (blend == Blend::Additive) return SDL_BLENDMODE_ADD;
+    // Source alpha 255 everywhere: blending gives the source itself.
+    if (opaqueWithoutBlending_ && solid && (!texture || isOpaque(texture))) return SDL_BLENDMODE_NONE;
+    return SDL_BLENDMODE_BLEND;
+}
+
+void Renderer::flush() {
+    if (indexCount_ > batchIndex_) {
+        const SDL_BlendMode mode = modeOf(batchTexture_, batchBlend_, batchSolid_);
+        if (mode == SDL_BLENDMODE_NONE) ++opaque_;
+        batches_.push_back(Batch{batchTexture_, mode, batchVertex_, vertexCount_ - batchVertex_, batchIndex_,
+                                 indexCount_ - batchIndex_});
+        ++drawCalls_;
+    }
+    batchVertex_ = vertexCount_;
+    batchIndex_ = indexCount_;
+    batchSolid_ = true;
+}
+
+bool Renderer::sameAsLastSent() const {
+    if (!lastValid_ || lastEpoch_ != textureEpoch_ || lastOutput_ != output_ || lastClear_ != clear_) return false;
+    if (lastVertexCount_ != vertexCount_ || lastIndexCount_ != indexCount_ || lastSent_.batches != batches_) {
+        return false;
+    }
+    // Bit for bit: a vertex that moved by any amount is a new picture.
+    return std::memcmp(lastSent_.vertices.data(), vertices_.data(), vertexCount_ * sizeof(SDL_Vertex)) == 0 &&
+           std::memcmp(lastSent_.indices.data(), indices_.data(), indexCount_ * sizeof(int)) == 0;
+}
+
+void Renderer::send() {
+    SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
+    SDL_RenderClear(sdl_);
+    for (const Batch& b : batches_) {
+        if (b.texture) {
+            SDL_SetTextureBlendMode(b.texture, b.mode);
+        } else {
+            SDL_SetRenderDrawBlendMode(sdl_, b.mode);
+        }
+        if (SDL_RenderGeometry(sdl_, b.texture, vertices_.data() + b.firstVertex, int(b.vertexCount),
+                               indices_.data() + b.firstIndex, int(b.indexCount)) != 0) {
+            log::debugf("renderer", "draw failed: %s", SDL_GetError());
+        }
     }
 }
 
@@ -49,6 +108,34 @@ void Renderer::endFrame() {
     lastDrawCalls_ = drawCalls_;
     lastQuads_ = quads_;
     lastCulled_ = culled_;
+    lastOpaque_ = opaque_;
+    sent_ = false;
+    if (!rasterize_ || !sdl_) return;
+    if (skipUnchanged_ && sameAsLastSent()) {
+        ++framesSkipped_;
+        return;
+    }
+    send();
+    sent_ = true;
+    ++framesSent_;
+    if (!skipUnchanged_) {
+        lastValid_ = false;
+        return;
+    }
+    // Keep this frame to compare the next with; its arrays become the ones to record into.
+    std::swap(vertices_, lastSent_.vertices);
+    std::swap(indices_, lastSent_.indices);
+    std::swap(batches_, lastSent_.batches);
+    if (vertices_.size() < lastSent_.vertices.size()) vertices_.resize(lastSent_.vertices.size());
+    if (indices_.size() < lastSent_.indices.size()) indices_.resize(lastSent_.indices.size());
+    vertexRoom_ = vertices_.size();
+    indexRoom_ = indices_.size();
+    lastVertexCount_ = vertexCount_;
+    lastIndexCount_ = indexCount_;
+    lastOutput_ = output_;
+    lastClear_ = clear_;
+    lastEpoch_ = textureEpoch_;
+    lastValid_ = true;
 }
 
 Vec2 Renderer::toPixels(Vec2 d) const { return {d.x * sx_, outH_ - d.y * sy_}; }
@@ -56,33 +143,18 @@ Vec2 Renderer::toPixels(Vec2 d) const { return {d.x * sx_, outH_ - d.y * sy_}; }
 void Renderer::drawTriangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& designVertices, Blend blend) {
     if (designVertices.size() < 3) return;
     if (texture != batchTexture_ || blend != batchBlend_) switchBatch(texture, blend);
-    const int base = int(vertexCount_);
+    const int base = int(vertexCount_ - batchVertex_);
     const size_t n = designVertices.size() / 3 * 3;
     SDL_Vertex* out = appendVertices(n);
+    bool solid = batchSolid_;
     for (size_t i = 0; i < n; ++i) {
         const SDL_Vertex& v = designVertices[i];
         out[i] = SDL_Vertex{{v.position.x * sx_, outH_ - v.position.y * sy_}, v.color, v.tex_coord};
+        solid = solid && v.color.a == 255;
     }
+    batchSolid_ = solid;
     int* idx = appendIndices(n);
     for (size_t i = 0; i < n; ++i) idx[i] = base + int(i);
-}
-
-void Renderer::flush() {
-    if (indexCount_ == 0) return;
-    ++drawCalls_;
-    if (rasterize_ && sdl_) {
-        if (batchTexture_) {
-            SDL_SetTextureBlendMode(batchTexture_,
-                                    batchBlend_ == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-        } else {
-            SDL_SetRenderDrawBlendMode(sdl_, batchBlend_ == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-        }
-        if (SDL_RenderGeometry(sdl_, batchTexture_, vertices_.data(), int(vertexCount_), indices_.data(),
-                               int(indexCount_)) != 0) {
-            log::debugf("renderer", "draw failed: %s", SDL_GetError());
-        }
-    }
-    vertexCount_ = indexCount_ = 0;
 }
 
 }  // namespace eng

@@ -1,13 +1,25 @@
 #pragma once
-// Turns the drawn tree into batches of textured, coloured triangles in window pixels and
-// sends each batch with one SDL_RenderGeometry call, flushing only when the texture or the
-// blend mode changes. Quads wholly outside the design area are culled.
+// Turns the drawn tree into batches of textured, coloured triangles in window pixels, one
+// batch for every run of quads with the same texture and blend mode, and sends each batch
+// with one SDL_RenderGeometry call when the frame ends. Quads wholly outside the design area
+// are culled.
+//
+// The whole frame is recorded before anything is sent, so that two things can be decided
+// on the whole of it:
+// - A frame that would draw exactly what the last sent frame drew (same batches, vertices,
+//   textures, blend modes, clear colour and output size, and no texture made, destroyed or
+//   changed since) need not be sent at all when skipping is on (the window driver turns it
+//   on and then presents only sent frames).
+// - A batch of the normal blend mode whose texture is opaque (decided when the texture was
+//   made) and whose vertex colours all have alpha 255 would blend every pixel to exactly
+//   its source; it goes out without blending, which gives the same pixels for less work.
 //
 // The same renderer serves the window driver and the headless driver; with rasterising
 // off (headless frames nobody saves) batches are built and counted but not sent.
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -24,6 +36,7 @@ public:
 
     // Design size in units and output size in pixels; exact fit maps one onto the other.
     void beginFrame(Size design, Size output, Color4 clear = {0, 0, 0, 255});
+    // Sends the frame (clear, then every batch in order) unless it may be skipped.
     void endFrame();
 
     // A quad given by its four corners in world design units (bottom left, bottom right,
@@ -37,17 +50,46 @@ public:
     // Triangles given in world design units.
     void drawTriangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& designVertices,
                        Blend blend = Blend::Normal);
+    // Closes the batch being built; the next quad starts a new one.
     void flush();
 
     void setRasterize(bool on) { rasterize_ = on; }
     bool rasterize() const { return rasterize_; }
 
+    // Skipping unchanged frames (off by default: a headless frame is rasterised because
+    // someone wants its pixels).
+    void setSkipUnchanged(bool on) { skipUnchanged_ = on; }
+    bool skipUnchanged() const { return skipUnchanged_; }
+    // Whether the last endFrame() sent its frame to SDL: false when it was skipped or
+    // rasterising is off.
+    bool frameSent() const { return sent_; }
+    // The next frame is sent whatever it holds (what was shown was lost or is unknown).
+    void invalidate() { lastValid_ = false; }
+    // Frames sent and frames skipped since the renderer was made.
+    uint64_t framesSent() const { return framesSent_; }
+    uint64_t framesSkipped() const { return framesSkipped_; }
+
+    // Opaque batches without blending (on by default; off draws everything blended, for
+    // comparisons).
+    void setOpaqueWithoutBlending(bool on) { opaqueWithoutBlending_ = on; }
+    // Marks an SDL texture as opaque: every texel has alpha 255. Texture does it when it
+    // makes one.
+    static void markOpaque(SDL_Texture* texture, bool opaque);
+    static bool isOpaque(SDL_Texture* texture);
+    // Called whenever a texture is made or destroyed or its pixels change: a frame naming
+    // the same SDL textures may then look different, so the next one is sent.
+    static void noteTextureChange() { ++textureEpoch_; }
+
     // Statistics of the last finished frame.
     int drawCalls() const { return lastDrawCalls_; }
     int quadsDrawn() const { return lastQuads_; }
     int quadsCulled() const { return lastCulled_; }
+    // Of the draw calls, those that go out without blending.
+    int opaqueDrawCalls() const { return lastOpaque_; }
     // Vertices of the batch being built (for tests and benchmarks).
-    std::span<const SDL_Vertex> pendingVertices() const { return {vertices_.data(), vertexCount_}; }
+    std::span<const SDL_Vertex> pendingVertices() const {
+        return {vertices_.data() + batchVertex_, vertexCount_ - batchVertex_};
+    }
 
     Vec2 toPixels(Vec2 design) const;
 
@@ -61,23 +103,60 @@ private:
     void pushQuad(SDL_Texture* texture, const Vec2 corners[4], const Rect& uv, Color4 color, Blend blend);
     // True (and counted) when the box lies wholly outside the design area.
     bool cull(float x0, float y0, float x1, float y1);
-    // Flushes and starts a batch for this texture and blend mode.
+    // Closes the open batch and starts one for this texture and blend mode.
     void switchBatch(SDL_Texture* texture, Blend blend);
     void growVertices(size_t n);
     void growIndices(size_t n);
+    // The SDL blend mode a closed batch goes out with.
+    SDL_BlendMode modeOf(SDL_Texture* texture, Blend blend, bool solid) const;
+    // True when the recorded frame is exactly the last one sent.
+    bool sameAsLastSent() const;
+    void send();
+
+    // One recorded batch: a range of the frame's vertices and indices (indices count from
+    // the batch's first vertex).
+    struct Batch {
+        SDL_Texture* texture;
+        SDL_BlendMode mode;
+        size_t firstVertex, vertexCount, firstIndex, indexCount;
+        bool operator==(const Batch&) const = default;
+    };
+    // A frame as recorded; the last sent one is kept for comparison.
+    struct Frame {
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        std::vector<Batch> batches;
+    };
 
     SDL_Renderer* sdl_;
-    std::vector<SDL_Vertex> vertices_;
+    std::vector<SDL_Vertex> vertices_;  // the whole frame's
     std::vector<int> indices_;
+    std::vector<Batch> batches_;
     size_t vertexCount_ = 0, indexCount_ = 0;
-    size_t vertexRoom_ = 0, indexRoom_ = 0;  // the arrays' sizes, kept to spare a division per quad
+    size_t vertexRoom_ = 0, indexRoom_ = 0;    // the arrays' sizes, kept to spare a division per quad
+    size_t batchVertex_ = 0, batchIndex_ = 0;  // where the open batch starts
     SDL_Texture* batchTexture_ = nullptr;
     Blend batchBlend_ = Blend::Normal;
+    bool batchSolid_ = true;  // every vertex colour of the open batch has alpha 255
     float sx_ = 1.f, sy_ = 1.f, outH_ = 0.f;
-    Size design_;
+    Size design_, output_;
+    Color4 clear_;
     bool rasterize_ = true;
-    int drawCalls_ = 0, quads_ = 0, culled_ = 0;
-    int lastDrawCalls_ = 0, lastQuads_ = 0, lastCulled_ = 0;
+    bool skipUnchanged_ = false;
+    bool opaqueWithoutBlending_ = true;
+    bool sent_ = false;
+    int drawCalls_ = 0, quads_ = 0, culled_ = 0, opaque_ = 0;
+    int lastDrawCalls_ = 0, lastQuads_ = 0, lastCulled_ = 0, lastOpaque_ = 0;
+    uint64_t framesSent_ = 0, framesSkipped_ = 0;
+
+    // The last frame sent, and what else it depended on.
+    Frame lastSent_;
+    size_t lastVertexCount_ = 0, lastIndexCount_ = 0;
+    Size lastOutput_;
+    Color4 lastClear_;
+    uint64_t lastEpoch_ = 0;
+    bool lastValid_ = false;
+    static inline uint64_t textureEpoch_ = 0;
 };
 
 // Inline: these run for every quad of every frame.
@@ -102,9 +181,10 @@ inline void Renderer::pushQuad(SDL_Texture* texture, const Vec2 corners[4], cons
     if (texture != batchTexture_ || blend != batchBlend_) [[unlikely]]
         switchBatch(texture, blend);
     const SDL_Color c{color.r, color.g, color.b, color.a};
+    batchSolid_ = batchSolid_ && color.a == 255;
     // Corner order bottom left, bottom right, top right, top left; v runs down the image.
     const float u0 = uv.minX(), u1 = uv.maxX(), v0 = uv.minY(), v1 = uv.maxY();
-    const int b = int(vertexCount_);
+    const int b = int(vertexCount_ - batchVertex_);
     // Written in place: this is the innermost loop of every frame.
     SDL_Vertex* v = appendVertices(4);
     v[0] = SDL_Vertex{{corners[0].x * sx_, outH_ - corners[0].y * sy_}, c, {u0, v1}};

@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -23,6 +25,42 @@ std::unordered_set<Texture*>& liveTextures() {
     return *live;
 }
 
+// The pixel formats the director's renderer takes textures in (empty without one).
+std::vector<Uint32> uploadFormats() {
+    std::vector<Uint32> formats;
+    SDL_RendererInfo info{};
+    Renderer* r = Director::get().renderer();
+    if (r && r->sdl() && SDL_GetRendererInfo(r->sdl(), &info) == 0) {
+        formats.assign(info.texture_formats, info.texture_formats + info.num_texture_formats);
+    }
+    return formats;
+}
+
+// The surface in the format SDL_CreateTextureFromSurface would convert it to for a renderer
+// that takes `formats` (the first plain format with alpha exactly when the surface has
+// any), so that the conversion runs here, off the loop thread, and the texture is then made
+// by a plain upload. The same conversion gives the same pixels. A surface the renderer takes
+// as it is, or one with a colour key (SDL turns the key into alpha), is left as it is.
+SDL_Surface* convertedForUpload(SDL_Surface* s, const std::vector<Uint32>& formats) {
+    if (!s || formats.empty() || SDL_HasColorKey(s)) return s;
+    if (std::find(formats.begin(), formats.end(), s->format->format) != formats.end()) return s;
+    bool alpha = s->format->Amask != 0;
+    if (const SDL_Palette* p = s->format->palette) {
+        for (int i = 0; i < p->ncolors; ++i) alpha = alpha || p->colors[i].a != 255;
+    }
+    Uint32 target = formats.front();
+    for (Uint32 f : formats) {
+        if (!SDL_ISPIXELFORMAT_FOURCC(f) && bool(SDL_ISPIXELFORMAT_ALPHA(f)) == alpha) {
+            target = f;
+            break;
+        }
+    }
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, target, 0);
+    if (!c) return s;  // SDL converts it when it makes the texture
+    SDL_FreeSurface(s);
+    return c;
+}
+
 void initImageLoaders() {
     static bool done = false;
     if (done) return;
@@ -36,7 +74,36 @@ void initImageLoaders() {
 // ---------------------------------------------------------------- Texture
 
 Texture* Texture::createFromSurface(SDL_Surface* surface, const std::string& path) {
-    if (!surface) return nullptr;
+    return surface ? make(surface, path, surfaceIsOpaque(surface)) : nullptr;
+}
+
+bool Texture::surfaceIsOpaque(SDL_Surface* s) {
+    if (!s || SDL_HasColorKey(s)) return false;
+    Uint8 alphaMod = 255;
+    if (SDL_GetSurfaceAlphaMod(s, &alphaMod) != 0 || alphaMod != 255) return false;
+    const SDL_PixelFormat* f = s->format;
+    if (f->palette) {
+        for (int i = 0; i < f->palette->ncolors; ++i) {
+            if (f->palette->colors[i].a != 255) return false;
+        }
+        return true;
+    }
+    if (f->Amask == 0) return true;
+    if (f->BytesPerPixel != 4) return false;  // rare alpha layouts: blended, to be safe
+    const Uint32 mask = f->Amask;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + size_t(y) * s->pitch);
+        Uint32 all = mask;
+        for (int x = 0; x < s->w; ++x) all &= row[x];
+        opaque = all == mask;
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
+
+Texture* Texture::make(SDL_Surface* surface, const std::string& path, bool opaque) {
     Renderer* r = Director::get().renderer();
     if (!r || !r->sdl()) {
         log::debugf("texture", "no renderer for '%s'", path.c_str());
@@ -48,11 +115,13 @@ Texture* Texture::createFromSurface(SDL_Surface* surface, const std::string& pat
         return nullptr;
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    Renderer::markOpaque(t, opaque);
     auto* tex = new Texture();
     tex->sdl_ = t;
     tex->owner_ = r->sdl();
     tex->width_ = surface->w;
     tex->height_ = surface->h;
+    tex->opaque_ = opaque;
     tex->path_ = path;
     liveTextures().insert(tex);
     return tex;
@@ -60,7 +129,10 @@ Texture* Texture::createFromSurface(SDL_Surface* surface, const std::string& pat
 
 Texture::~Texture() {
     liveTextures().erase(this);
-    if (sdl_) SDL_DestroyTexture(sdl_);
+    if (sdl_) {
+        SDL_DestroyTexture(sdl_);
+        Renderer::noteTextureChange();
+    }
 }
 
 void Texture::releaseRenderer(SDL_Renderer* renderer) {
@@ -69,6 +141,7 @@ void Texture::releaseRenderer(SDL_Renderer* renderer) {
         if (t->owner_ == renderer && t->sdl_) {
             SDL_DestroyTexture(t->sdl_);
             t->sdl_ = nullptr;
+            Renderer::noteTextureChange();
         }
     }
     TextureCache::get().forgetEmptied();
@@ -87,10 +160,18 @@ struct TextureCache::Impl {
         SDL_Surface* surface = nullptr;
         bool needsDecode = true;
         bool decoded = false;
+        bool preload = false;         // no completion: the texture only goes into the cache
+        bool opaque = false;          // of the decoded surface, worked out on the worker
+        std::vector<Uint32> formats;  // the renderer's texture formats when it was asked
         std::string error;
     };
 
     std::unordered_map<std::string, RefPtr<Texture>> byPath;
+    // Preloads not yet completed, by path (loop thread only).
+    std::unordered_map<std::string, std::shared_ptr<Request>> preloading;
+    double budget = kDefaultCompletionBudget;
+    bool preloadEnabled = true;
+    size_t decodedOnDemand = 0;
 
     mutable std::mutex mutex;
     std::condition_variable wake;                  // worker: something to decode
@@ -116,13 +197,93 @@ struct TextureCache::Impl {
             lock.unlock();
             SDL_Surface* s = IMG_Load(req->path.c_str());
             std::string err = s ? std::string() : std::string(IMG_GetError());
+            const bool opaque = Texture::surfaceIsOpaque(s);
+            s = convertedForUpload(s, req->formats);
             lock.lock();
             req->surface = s;
+            req->opaque = opaque;
             req->error = std::move(err);
             req->decoded = true;
             --decoding;
             decodedCv.notify_all();
         }
+    }
+
+    // Queues a request in order; one that needs decoding goes to the worker.
+    void queue(const std::shared_ptr<Request>& req) {
+        if (req->needsDecode) req->formats = uploadFormats();
+        std::lock_guard lock(mutex);
+        inOrder.push_back(req);
+        if (req->needsDecode) {
+            startWorker();
+            toDecode.push_back(req);
+            wake.notify_one();
+        }
+    }
+
+    // True when a request for this path is not completed yet.
+    bool requested(const std::string& path) {
+        if (preloading.count(path)) return true;
+        std::lock_guard lock(mutex);
+        return std::any_of(inOrder.begin(), inOrder.end(), [&](const auto& r) { return r->path == path; });
+    }
+
+    // The surface of a preload of this path that the worker has finished, handed over (the
+    // preload then finds the texture cached); null when there is none yet.
+    SDL_Surface* takePreloaded(const std::string& path, bool& opaque) {
+        auto it = preloading.find(path);
+        if (it == preloading.end()) return nullptr;
+        std::lock_guard lock(mutex);
+        Request& req = *it->second;
+        if (!req.decoded || !req.surface) return nullptr;
+        SDL_Surface* s = req.surface;
+        req.surface = nullptr;
+        opaque = req.opaque;
+        return s;
+    }
+
+    // Makes the texture of one finished request and calls its completion.
+    void complete(Request& req) {
+        Texture* tex = nullptr;
+        if (req.preload) preloading.erase(req.path);
+        if (req.path.empty()) {
+            log::debugf("texture", "image not found: %s", req.name.c_str());
+        } else if (auto it = byPath.find(req.path); it != byPath.end()) {
+            tex = it->second.get();  // cached, or loaded meanwhile by another request
+        } else if (req.surface) {
+            tex = Texture::make(req.surface, req.path, req.opaque);
+            if (tex) byPath[req.path] = tex;
+        } else {
+            log::debugf("texture", "cannot decode %s: %s", req.path.c_str(), req.error.c_str());
+        }
+        if (req.surface) {
+            SDL_FreeSurface(req.surface);
+            req.surface = nullptr;
+        }
+        if (req.done) req.done(tex);
+    }
+
+    // Completes finished requests in order; with `budget` > 0 it stops once that many
+    // seconds have gone (after at least one).
+    int completeReady(double budgetSeconds) {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        int n = 0;
+        for (;;) {
+            std::shared_ptr<Request> req;
+            {
+                std::lock_guard lock(mutex);
+                if (inOrder.empty() || !inOrder.front()->decoded) break;
+                req = inOrder.front();
+                inOrder.pop_front();
+            }
+            complete(*req);
+            ++n;
+            if (budgetSeconds > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds) {
+                break;
+            }
+        }
+        return n;
     }
 };
 
@@ -151,6 +312,8 @@ Texture* TextureCache::load(const std::string& name) {
     }
     auto it = impl_->byPath.find(path);
     if (it != impl_->byPath.end()) return it->second.get();
+    if (Texture* t = loadPreloaded(path)) return t;
+    ++impl_->decodedOnDemand;
     initImageLoaders();
     SDL_Surface* s = IMG_Load(path.c_str());
     if (!s) {
@@ -161,6 +324,16 @@ Texture* TextureCache::load(const std::string& name) {
     SDL_FreeSurface(s);
     if (!t) return nullptr;
     impl_->byPath[path] = t;
+    return t;
+}
+
+Texture* TextureCache::loadPreloaded(const std::string& path) {
+    bool opaque = false;
+    SDL_Surface* s = impl_->takePreloaded(path, opaque);
+    if (!s) return nullptr;
+    Texture* t = Texture::make(s, path, opaque);
+    SDL_FreeSurface(s);
+    if (t) impl_->byPath[path] = t;
     return t;
 }
 
@@ -175,44 +348,41 @@ void TextureCache::loadAsync(const std::string& name, Completion done) {
         req->needsDecode = false;
         req->decoded = true;
     }
-    std::lock_guard lock(impl_->mutex);
-    impl_->inOrder.push_back(req);
-    if (req->needsDecode) {
-        impl_->startWorker();
-        impl_->toDecode.push_back(req);
-        impl_->wake.notify_one();
+    impl_->queue(req);
+}
+
+void TextureCache::preload(const std::vector<std::string>& names) {
+    if (!impl_->preloadEnabled) return;
+    for (const std::string& name : names) {
+        std::string path = name.empty() ? std::string() : FileSystem::get().resolve(name);
+        if (path.empty()) {
+            log::debugf("texture", "image to preload not found: %s", name.c_str());
+            continue;
+        }
+        if (impl_->byPath.count(path) || impl_->requested(path)) continue;
+        auto req = std::make_shared<Impl::Request>();
+        req->name = name;
+        req->path = path;
+        req->preload = true;
+        impl_->preloading[path] = req;
+        impl_->queue(req);
     }
 }
 
-int TextureCache::runCompletions() {
-    std::deque<std::shared_ptr<Impl::Request>> ready;
-    {
-        std::lock_guard lock(impl_->mutex);
-        while (!impl_->inOrder.empty() && impl_->inOrder.front()->decoded) {
-            ready.push_back(impl_->inOrder.front());
-            impl_->inOrder.pop_front();
-        }
+int TextureCache::runCompletions() { return impl_->completeReady(impl_->budget); }
+
+void TextureCache::finishAll() {
+    while (pending() > 0) {
+        waitForDecodes();
+        impl_->completeReady(0);
     }
-    for (auto& req : ready) {
-        Texture* tex = nullptr;
-        if (req->path.empty()) {
-            log::debugf("texture", "image not found: %s", req->name.c_str());
-        } else if (auto it = impl_->byPath.find(req->path); it != impl_->byPath.end()) {
-            tex = it->second.get();  // cached, or loaded meanwhile by another request
-        } else if (req->surface) {
-            tex = Texture::createFromSurface(req->surface, req->path);
-            if (tex) impl_->byPath[req->path] = tex;
-        } else {
-            log::debugf("texture", "cannot decode %s: %s", req->path.c_str(), req->error.c_str());
-        }
-        if (req->surface) {
-            SDL_FreeSurface(req->surface);
-            req->surface = nullptr;
-        }
-        if (req->done) req->done(tex);
-    }
-    return int(ready.size());
 }
+
+void TextureCache::setPreloadEnabled(bool on) { impl_->preloadEnabled = on; }
+
+void TextureCache::setCompletionBudget(double seconds) { impl_->budget = std::max(0.0, seconds); }
+
+size_t TextureCache::decodedOnDemand() const { return impl_->decodedOnDemand; }
 
 size_t TextureCache::pending() const {
     std::lock_guard lock(impl_->mutex);

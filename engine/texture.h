@@ -7,7 +7,11 @@
 //
 // Asynchronous loads decode on one worker thread into a surface; the texture is made and
 // the completion called on the game-loop thread, from runCompletions(), which the director
-// calls at the start of every step.
+// calls at the start of every step. Making textures (an upload to the GPU) is the part of
+// a load that costs the loop thread, so one call makes only as many as fit in a small time
+// budget and leaves the rest to the next steps; a frame never pays for a whole batch of
+// pictures at once. Preloads decode pictures a screen will need before it is built, so that
+// building it finds them cached.
 //
 // Textures belong to the SDL renderer they were made for. When a driver destroys its
 // renderer it calls releaseRenderer() first: every texture of it is emptied (it keeps its
@@ -18,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/math.h"
 #include "engine/ref.h"
@@ -29,9 +34,13 @@ public:
     // Makes a texture of the surface for the director's renderer (the surface stays the
     // caller's). Null when there is no renderer or SDL refuses.
     static Texture* createFromSurface(SDL_Surface* surface, const std::string& path = {});
+    // True when every pixel of the surface has alpha 255 (no alpha channel, or a full one
+    // everywhere, and no colour key): such a texture is drawn without blending.
+    static bool surfaceIsOpaque(SDL_Surface* surface);
 
     // Null once its renderer has gone.
     SDL_Texture* sdl() const { return sdl_; }
+    bool opaque() const { return opaque_; }
     int width() const { return width_; }
     int height() const { return height_; }
     Size size() const { return {float(width_), float(height_)}; }
@@ -44,11 +53,15 @@ public:
     static size_t liveCount();
 
 private:
+    friend class TextureCache;
     Texture() = default;
     ~Texture() override;
+    // createFromSurface with the opacity known (the loader works it out on its thread).
+    static Texture* make(SDL_Surface* surface, const std::string& path, bool opaque);
     SDL_Texture* sdl_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
     int width_ = 0, height_ = 0;
+    bool opaque_ = false;
     std::string path_;
 };
 
@@ -66,14 +79,31 @@ public:
     // Decodes on the worker; `done` runs on the game-loop thread with the texture or null.
     // A file already in the cache completes at the next runCompletions() without decoding.
     void loadAsync(const std::string& name, Completion done);
-    // Makes the textures of finished decodes and calls their completions, in order of request.
-    // Returns the number of completions run.
+    // Decodes these pictures on the worker and caches their textures as they arrive, with no
+    // completion (names already cached or on their way are skipped; an unknown name is
+    // logged). A load() that comes first takes a finished decode over instead of decoding
+    // again.
+    void preload(const std::vector<std::string>& names);
+    // Off: preload() does nothing, and every picture decodes when it is first used (for
+    // comparisons). On by default.
+    void setPreloadEnabled(bool on);
+    // Makes the textures of finished decodes and calls their completions, in order of
+    // request, until the completion budget is used up (always at least one). Returns the
+    // number of requests completed.
     int runCompletions();
+    // Seconds of loop-thread time one runCompletions() may spend (0: no limit).
+    void setCompletionBudget(double seconds);
+    static constexpr double kDefaultCompletionBudget = 0.004;
     // Requests not yet completed (queued, decoding or waiting for runCompletions).
     size_t pending() const;
     // Blocks until the worker has decoded everything requested so far (tests, shutdown);
     // completions still wait for runCompletions().
     void waitForDecodes();
+    // Waits for every request and completes them all now, whatever the budget (tests).
+    void finishAll();
+    // Pictures load() has decoded on the calling thread since the start (tests and
+    // benchmarks: a screen whose pictures were preloaded decodes none).
+    size_t decodedOnDemand() const;
 
     void remove(const std::string& name);
     // Forgets every cached texture (nodes that use one keep it alive).
@@ -87,6 +117,8 @@ public:
 
 private:
     TextureCache();
+    // The texture of a finished preload of the file, made now; null when there is none.
+    Texture* loadPreloaded(const std::string& path);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

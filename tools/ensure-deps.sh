@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the content tools and the tests need,
-# asking apt only when something is missing.
+# Installs the Debian packages the build, the content tools, the tests and the benchmarks
+# need (the window benchmarks run on Xvfb with mesa's OpenGL), asking apt only when
+# something is missing.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
@@ -9,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin sox libsox-fmt-mp3 lame
   openjdk-17-jdk-headless
+  xvfb libgl1-mesa-dri
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,7 +9,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LM_DIR}/fruit_d
 
 # ---------------------------------------------------------------- loading screen
 ui_picture(OUT res/img/loading/loading_bg.jpg W 800 H 480 BODY ${LM}/loading_bg.svg JPEG SET TY 404 TY1 440)
-ui_picture(OUT res/img/loading/loading_bar.png W 440 H 96 BODY ${LM}/loading_bar.svg)
+ui_picture(OUT res/img/loading/loading_cue.png W 440 H 96 BODY ${LM}/loading_cue.svg)
 
 # ---------------------------------------------------------------- main menu
 ui_picture(OUT res/img/home/menu_bg.jpg W 800 H 480 BODY ${LM}/menu_bg.svg JPEG SET TY 400 TY1 438)

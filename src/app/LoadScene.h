@@ -1,6 +1,11 @@
 #pragma once
 // The first scene on screen: the loading layout, the three sprite sheets requested from the
-// texture loader, and after one second the menu music and the main menu.
+// texture loader, and after one second the menu music and the main menu. Behind the sheets
+// the loader decodes the menus' pictures, so that no screen switch decodes on the loop
+// thread.
+#include <string>
+#include <vector>
+
 #include "engine/scene.h"
 
 class LoadScene : public eng::Layer {
@@ -25,6 +30,9 @@ public:
     };
     // How long the loading screen stays up.
     static constexpr float kShowSeconds = 1.0f;
+    // The pictures preloaded behind the sheets: every picture of the screens after this one
+    // and of their dialogs (each screen's images()).
+    static std::vector<std::string> preloadedImages();
 
     // Content authors and tests (`fruitgame --play C L`): the loading screen leads straight
     // to a game of chapter C level L, chosen as the level grid would choose it, instead of

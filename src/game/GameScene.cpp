@@ -12,11 +12,13 @@
 #include "engine/files.h"
 #include "engine/layout.h"
 #include "engine/log.h"
+#include "engine/particles.h"
 #include "engine/sprite.h"
 #include "host/JniUtil.h"
 #include "state/GameManager.h"
 #include "ui/ButtonFeel.h"
 #include "ui/Sound.h"
+#include "ui/Toast.h"
 #include "ui/UIUtils.h"
 
 bool GameScene::isInGame = false;
@@ -26,8 +28,41 @@ namespace {
 constexpr const char* kTag = "game";
 }  // namespace
 
+const char* const GameScene::kGameLayout = "res/GameLayer.csb";
+const char* const GameScene::kDialogLayout = "res/GameDialogLayer.csb";
+const char* const GameScene::kFlashLayout = "res/WirthLayer.csb";
+const char* const GameScene::kHelpLayout = "res/NewHelpLayer.csb";
+const char* const GameScene::kTeachLayout = "res/TeachLayer.csb";
+const char* const GameScene::kFreeGiftImage = "freeGift/mfdj.png";
+const char* const GameScene::kDoublingImage = "freeGift/GamePrompt_Dialog_Btn_DoubScore.png";
+
 eng::Scene* GameScene::createScene() { return createSceneWith<GameScene>(); }
 GameScene* GameScene::create() { return createLayer<GameScene>(); }
+
+std::vector<std::string> GameScene::images(int chapter) {
+    std::vector<std::string> files;
+    auto add = [&files](const std::vector<std::string>& more) { files.insert(files.end(), more.begin(), more.end()); };
+    for (const char* layout : {kGameLayout, kDialogLayout, kFlashLayout}) add(eng::layoutImages(layout));
+    if (chapter == 1) {
+        // Only chapter 1 has help pages, lessons and the message dialog.
+        add(eng::layoutImages(kHelpLayout));
+        add(eng::layoutImages(kTeachLayout));
+        add(Toast::images());
+    }
+    const std::string c = std::to_string(chapter);
+    files.push_back("res/img/Background/Bg_Game_" + c + ".jpg");
+    for (int level = 1; level <= 8; ++level) files.push_back(c + "/GamePrompt_" + std::to_string(level) + ".png");
+    for (int number : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 50, 100, 111}) {
+        files.push_back("task_" + std::to_string(number) + ".png");
+    }
+    for (int equip = 0; equip <= 2; ++equip) files.push_back("blade_" + std::to_string(equip) + ".png");
+    files.insert(files.end(), {kFreeGiftImage, kDoublingImage});
+    for (const char* juice : FruitSprite::particleNames) {
+        eng::ParticleConfig config;
+        if (eng::ParticleConfig::load(juice, config) && !config.texture.empty()) files.push_back(config.texture);
+    }
+    return files;
+}
 
 GameScene::~GameScene() {
     // The store is not created for this: a scene that registered made it already.
@@ -152,7 +187,7 @@ void GameScene::initUI() {
     background->setPosition(visibleSize.width / 2, visibleSize.height / 2);
     addChild(background);
 
-    gameLayout_ = eng::loadLayout("res/GameLayer.csb");
+    gameLayout_ = eng::loadLayout(kGameLayout);
     if (!gameLayout_) gameLayout_ = Node::create();  // logged by the loader
     addChild(gameLayout_);
 
@@ -185,7 +220,7 @@ void GameScene::initUI() {
     const bool adverts = JniUtil::getGGAD() > 0;
     if (adverts) {
         using namespace eng;
-        freeGiftButton = Button::create("freeGift/mfdj.png", "freeGift/mfdj.png");
+        freeGiftButton = Button::create(kFreeGiftImage, kFreeGiftImage);
         freeGiftButton->setPosition(equip1Button ? equip1Button->positionX() : 46.f, 330.f);
         freeGiftButton->setTag(kFreeGiftTag);
         freeGiftButton->setTouchCallback([this](Button* b, TouchEventKind k) { dealButtonClick(b, k); });
@@ -208,7 +243,7 @@ void GameScene::initUI() {
     rightHead = UIUtils::seekNodeByName(gameLayout_, "Right_head");
     leftHead = UIUtils::seekNodeByName(gameLayout_, "Left_head");
 
-    dialogLayout_ = eng::loadLayout("res/GameDialogLayer.csb");
+    dialogLayout_ = eng::loadLayout(kDialogLayout);
     if (!dialogLayout_) dialogLayout_ = Node::create();
     pauseLayer = UIUtils::seekNodeByName(dialogLayout_, "PauseLayer");
     winLayer = UIUtils::seekNodeByName(dialogLayout_, "WinLayer");
@@ -226,8 +261,8 @@ void GameScene::initUI() {
     dialogButton(winLayer, "GW_Confirm", kWinTag);
     dialogButton(winLayer, "GW_Close", kWinTag);
     if (doubling && JniUtil::getGGAD() > 0) {
-        doubling->loadNormalImage("freeGift/GamePrompt_Dialog_Btn_DoubScore.png");
-        doubling->loadPressedImage("freeGift/GamePrompt_Dialog_Btn_DoubScore.png");
+        doubling->loadNormalImage(kDoublingImage);
+        doubling->loadPressedImage(kDoublingImage);
     }
     if (auto* prompt = dynamic_cast<eng::ImageView*>(UIUtils::seekNodeByName(taskLayer, "TaskImage"))) {
         prompt->loadImage(std::to_string(bigLevelId) + "/GamePrompt_" + std::to_string(levelId) + ".png");

@@ -42,6 +42,9 @@ public:
 
     static eng::Scene* createScene();
     static GameScene* create();
+    // The pictures a game of the chapter may load: its layouts', the chapter's background and
+    // goal pictures, the goal icons, the blades, the free-gift button and the message dialog.
+    static std::vector<std::string> images(int chapter);
 
     // ---- creation (GameScene.cpp)
     bool init() override;
@@ -132,6 +135,13 @@ public:
     static constexpr float kGameSeconds = 30.f;
     static constexpr float kPollInterval = 0.05f;
     static constexpr const char* kPollKey = "pollHostEvents";
+    static const char* const kGameLayout;
+    static const char* const kDialogLayout;
+    static const char* const kFlashLayout;
+    static const char* const kHelpLayout;
+    static const char* const kTeachLayout;
+    static const char* const kFreeGiftImage;
+    static const char* const kDoublingImage;
 
     // ---- state (every node field is non-owning; null where the layout lacks the node)
     GameManager* gameManager = nullptr;

@@ -9,7 +9,7 @@ void GameScene::cutBomb() {
     using namespace eng;
     isPaused = true;
     comboCount = 0;
-    if (Node* flash = loadLayout("res/WirthLayer.csb")) {
+    if (Node* flash = loadLayout(kFlashLayout)) {
         addChild(flash);
         flash->run(act::sequence({act::fadeOut(1.f), act::call([flash] { flash->removeFromParent(true); })}));
     }

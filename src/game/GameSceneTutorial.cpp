@@ -22,7 +22,7 @@ void GameScene::enterGame() {
         run(act::sequence({act::delay(0.1f), act::call([this] { showAction(taskLayer); })}));
         return;
     }
-    helpLayer = loadLayout("res/NewHelpLayer.csb");
+    helpLayer = loadLayout(kHelpLayout);
     if (!helpLayer) {
         // Without its pages the game must still be playable: straight to the goals.
         helpLayer = Node::create();
@@ -56,7 +56,7 @@ void GameScene::enterGame() {
 
 void GameScene::newerHelp() {
     using namespace eng;
-    teachLayer = loadLayout("res/TeachLayer.csb");
+    teachLayer = loadLayout(kTeachLayout);
     if (!teachLayer) {
         // No lesson to show: the game must not stay stopped waiting for its button.
         resumeActions();

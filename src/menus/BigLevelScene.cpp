@@ -20,10 +20,12 @@
 namespace {
 constexpr std::string_view kTag = "chapters";
 constexpr float kOffscreen = 100.f;
+constexpr const char* kLayout = "res/BigLevelLayer.csb";
 }  // namespace
 
 eng::Scene* BigLevelScene::createScene() { return createSceneWith<BigLevelScene>(); }
 BigLevelScene* BigLevelScene::create() { return createLayer<BigLevelScene>(); }
+std::vector<std::string> BigLevelScene::images() { return eng::layoutImages(kLayout); }
 
 bool BigLevelScene::init() {
     if (!BaseLayer::init()) return false;
@@ -47,7 +49,7 @@ bool BigLevelScene::init() {
 }
 
 void BigLevelScene::initUI() {
-    layout_ = eng::loadLayout("res/BigLevelLayer.csb");
+    layout_ = eng::loadLayout(kLayout);
     if (!layout_) layout_ = eng::Node::create();  // logged by the loader
     addChild(layout_);
 

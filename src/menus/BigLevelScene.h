@@ -2,6 +2,9 @@
 // The chapter screen: three chapter buttons bounce in, locked chapters show their lock, an
 // open chapter leads to its level grid; the back button and the back key return to the
 // main menu.
+#include <string>
+#include <vector>
+
 #include "engine/button.h"
 #include "engine/math.h"
 #include "menus/BaseLayer.h"
@@ -10,6 +13,8 @@ class BigLevelScene : public BaseLayer {
 public:
     static eng::Scene* createScene();
     static BigLevelScene* create();
+    // Every picture the screen loads when it is built (its layout's), for loading them ahead.
+    static std::vector<std::string> images();
 
     bool init() override;
 

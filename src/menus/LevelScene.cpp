@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/sprite.h"
 #include "engine/store.h"
+#include "engine/texture.h"
 #include "game/GameScene.h"
 #include "host/JniUtil.h"
 #include "menus/BigLevelScene.h"
@@ -20,10 +21,22 @@
 
 namespace {
 constexpr const char* kTag = "levels";
+constexpr const char* kLayout = "res/LevelLayer.csb";
+std::string backgroundOf(int chapter) { return "res/img/Background/LevelBg_" + std::to_string(chapter) + ".jpg"; }
+std::string titleOf(int chapter) { return "title_" + std::to_string(chapter) + ".png"; }
 }  // namespace
 
 eng::Scene* LevelScene::createScene() { return createSceneWith<LevelScene>(); }
 LevelScene* LevelScene::create() { return createLayer<LevelScene>(); }
+
+std::vector<std::string> LevelScene::images() {
+    std::vector<std::string> files = eng::layoutImages(kLayout);
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+        files.push_back(backgroundOf(chapter));
+        files.push_back(titleOf(chapter));
+    }
+    return files;
+}
 
 bool LevelScene::init() {
     if (!BaseLayer::init()) return false;
@@ -33,6 +46,8 @@ bool LevelScene::init() {
     size_ = eng::Director::get().visibleSize();
     chapter_ = GameManager::getInstance()->getBigLevelId();
     initUI();
+    // The chapter's games are the next screens: their pictures decode while the grid shows.
+    eng::TextureCache::get().preload(GameScene::images(chapter_));
 
     auto* keys = eng::KeyListener::create();
     keys->onReleased = [](eng::Key key) {
@@ -46,12 +61,11 @@ bool LevelScene::init() {
 }
 
 void LevelScene::initUI() {
-    eng::Sprite* background =
-        eng::Sprite::createWithImage("res/img/Background/LevelBg_" + std::to_string(chapter_) + ".jpg");
+    eng::Sprite* background = eng::Sprite::createWithImage(backgroundOf(chapter_));
     background->setPosition(size_.width / 2, size_.height / 2);
     addChild(background);
 
-    layout_ = eng::loadLayout("res/LevelLayer.csb");
+    layout_ = eng::loadLayout(kLayout);
     if (!layout_) layout_ = eng::Node::create();  // logged by the loader
     addChild(layout_);
     levelPanel = UIUtils::seekNodeByName(layout_, "LevelPanel");
@@ -64,7 +78,7 @@ void LevelScene::initUI() {
 }
 
 void LevelScene::setTitleImage(int chapter) {
-    if (levelTitle) levelTitle->loadImage("title_" + std::to_string(chapter) + ".png");
+    if (levelTitle) levelTitle->loadImage(titleOf(chapter));
 }
 
 void LevelScene::loadLevelData(int chapter) {

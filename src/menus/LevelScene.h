@@ -3,6 +3,8 @@
 // showing their number and the stars won so far, or a lock. An open level starts its game;
 // the back button and the back key return to the chapter screen.
 #include <array>
+#include <string>
+#include <vector>
 
 #include "engine/button.h"
 #include "engine/image_view.h"
@@ -12,6 +14,8 @@ class LevelScene : public BaseLayer {
 public:
     static eng::Scene* createScene();
     static LevelScene* create();
+    // The pictures the grid may load, every chapter's (decoded ahead by the loading screen).
+    static std::vector<std::string> images();
 
     bool init() override;
 

@@ -21,13 +21,26 @@ constexpr std::string_view kTag = "menu";
 // Everything that slides off screen goes this far past the edge.
 constexpr float kOffscreen = 100.f;
 
+constexpr const char* kLayout = "res/MainScene.csb";
+constexpr const char* kSoundOnImage = "SoundOn.png";
+constexpr const char* kSoundOffImage = "SoundOff.png";
+constexpr const char* kMoreImage = "res/img/menu/more.png";
+constexpr const char* kMorePressedImage = "res/img/menu/more1.png";
+constexpr const char* kAboutImage = "res/img/menu/about.png";
+
 void setNormalImageOf(eng::Button* button, bool soundOn) {
-    if (button) button->loadNormalImage(soundOn ? "SoundOn.png" : "SoundOff.png");
+    if (button) button->loadNormalImage(soundOn ? kSoundOnImage : kSoundOffImage);
 }
 }  // namespace
 
 eng::Scene* MainScene::createScene() { return createSceneWith<MainScene>(); }
 MainScene* MainScene::create() { return createLayer<MainScene>(); }
+
+std::vector<std::string> MainScene::images() {
+    std::vector<std::string> files = eng::layoutImages(kLayout);
+    files.insert(files.end(), {kSoundOnImage, kSoundOffImage, kMoreImage, kMorePressedImage, kAboutImage});
+    return files;
+}
 
 bool MainScene::init() {
     if (!BaseLayer::init()) return false;
@@ -62,7 +75,7 @@ eng::Button* MainScene::makeCodeButton(const char* normal, const char* pressed, 
 }
 
 void MainScene::initUI() {
-    layout_ = eng::loadLayout("res/MainScene.csb");
+    layout_ = eng::loadLayout(kLayout);
     if (!layout_) layout_ = eng::Node::create();  // logged by the loader; the menu stays usable
     addChild(layout_);
 
@@ -76,12 +89,12 @@ void MainScene::initUI() {
     musicHome_ = musicBtn ? musicBtn->position() : eng::Vec2{};
 
     if (JniUtil::isTesselGameCenter() == 1) {
-        aboutBtn = makeCodeButton("res/img/menu/about.png", "res/img/menu/about.png", kAbout, 200);
+        aboutBtn = makeCodeButton(kAboutImage, kAboutImage, kAbout, 200);
         layout_->addChild(aboutBtn);
     }
     sdkKind_ = JniUtil::getSdkKind();
     if (sdkKind_ == 0 || sdkKind_ == 2) {
-        moreBtn = makeCodeButton("res/img/menu/more.png", "res/img/menu/more1.png", kMore, 400);
+        moreBtn = makeCodeButton(kMoreImage, kMorePressedImage, kMore, 400);
         moreHome_ = moreBtn->position();
         if (sdkKind_ == 2 || JniUtil::hasMore()) {
             layout_->addChild(moreBtn);
@@ -89,7 +102,7 @@ void MainScene::initUI() {
             moreBtn->release();  // never shown: nobody adopted it
             moreBtn = nullptr;
         }
-        aboutBtn = makeCodeButton("res/img/menu/about.png", "res/img/menu/about.png", kAbout, 200);
+        aboutBtn = makeCodeButton(kAboutImage, kAboutImage, kAbout, 200);
         layout_->addChild(aboutBtn);
         aboutHome_ = aboutBtn->position();
     }

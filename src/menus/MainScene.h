@@ -2,6 +2,9 @@
 // The title screen: logo and picture slide in, then the sound switch, exit and start. Start
 // leads to the chapter screen (after the first-game award for a new player); the host's
 // answers decide the more-games and about buttons and what Exit does.
+#include <string>
+#include <vector>
+
 #include "engine/button.h"
 #include "engine/math.h"
 #include "menus/BaseLayer.h"
@@ -10,6 +13,9 @@ class MainScene : public BaseLayer {
 public:
     static eng::Scene* createScene();
     static MainScene* create();
+    // Every picture the menu may load when it is built (its layout's and the code-made
+    // buttons'), for loading them ahead.
+    static std::vector<std::string> images();
 
     bool init() override;
 

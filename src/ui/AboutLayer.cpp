@@ -8,6 +8,10 @@
 #include "ui/FreeGift.h"
 
 namespace {
+constexpr const char* kInfoImage = "res/img/menu/about_bg.png";
+constexpr const char* kCloseImage = "res/img/menu/close.png";
+constexpr const char* kEnterImage = "res/img/menu/btn.png";
+
 // Clears the store's reference if it is this dialog. The store is not created for it.
 void forget(AboutLayer* dialog) {
     GameManager* gm = GameManager::instance;
@@ -16,12 +20,13 @@ void forget(AboutLayer* dialog) {
 }  // namespace
 
 AboutLayer* AboutLayer::create() { return eng::Create::initialised<AboutLayer>(); }
+std::vector<std::string> AboutLayer::images() { return {kInfoImage, kCloseImage, kEnterImage}; }
 
 bool AboutLayer::init() {
     const eng::Size vis = eng::Director::get().visibleSize();
     reset({0, 0, 0, 100});
 
-    eng::Sprite* info = eng::Sprite::createWithImage("res/img/menu/about_bg.png");
+    eng::Sprite* info = eng::Sprite::createWithImage(kInfoImage);
     info->setPosition(vis.width / 2, vis.height / 2);
     addChild(info, 0);
 
@@ -33,8 +38,8 @@ bool AboutLayer::init() {
         menu->setPosition(0.f, 0.f);
         addChild(menu, 1);
     };
-    addButton("res/img/menu/close.png", {680, 350}, [this](eng::MenuImageItem* item) { menuCloseCallBack(item); });
-    addButton("res/img/menu/btn.png", {400, 150}, [this](eng::MenuImageItem* item) { btnCallBack(item); });
+    addButton(kCloseImage, {680, 350}, [this](eng::MenuImageItem* item) { menuCloseCallBack(item); });
+    addButton(kEnterImage, {400, 150}, [this](eng::MenuImageItem* item) { btnCallBack(item); });
 
     // Claims every touch that begins anywhere: nothing beneath the dialog gets one, while
     // its own menus, drawn above it, are asked first.

@@ -7,6 +7,9 @@
 // The main menu keeps the open dialog in GameManager's aboutLayer (not owning it); the
 // dialog clears that field when it closes and when it is destroyed with the menu, so the
 // store never reaches a dialog that is gone.
+#include <string>
+#include <vector>
+
 #include "engine/menu.h"
 #include "engine/scene.h"
 
@@ -15,6 +18,8 @@ public:
     // A new dialog, built, with its floating reference; null when initialisation fails.
     static AboutLayer* create();
     virtual bool init();
+    // The dialog's pictures, for loading them ahead.
+    static std::vector<std::string> images();
 
     void menuCloseCallBack(eng::MenuImageItem* sender);
     void btnCallBack(eng::MenuImageItem* sender);

@@ -56,6 +56,13 @@ void DialogButton::draw(eng::Renderer& r, const eng::Affine& world, eng::Color4 
 
 // ---------------------------------------------------------------- dialog
 
+std::vector<std::string> FreeGift::images() {
+    return {"freeGift/bg.png",       "freeGift/close.png", "freeGift/qd1.png",  "freeGift/qd2.png",
+            "freeGift/taketime.png", "freeGift/1.png",     "freeGift/2.png",    "freeGift/tdxx.png",
+            "freeGift/btn1.png",     "freeGift/btn2.png",  "freeGift/tcyx.png", "freeGift/tcyx2.png",
+            "freeGift/3.png",        "freeGift/4.png"};
+}
+
 FreeGift* FreeGift::create() { return eng::Create::initialised<FreeGift>(); }
 
 bool FreeGift::init() {

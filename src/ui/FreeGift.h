@@ -10,6 +10,9 @@
 //
 // Every kind dims the screen and swallows every touch outside its own buttons. The caller
 // creates it, fills it with createUi(kind) and adds it with the z-order it chooses.
+#include <string>
+#include <vector>
+
 #include "engine/menu.h"
 #include "engine/scene.h"
 
@@ -18,6 +21,8 @@ public:
     // A new, empty dialog with its floating reference; null when initialisation fails.
     static FreeGift* create();
     virtual bool init();
+    // Every picture a dialog of any kind may show, for loading them ahead.
+    static std::vector<std::string> images();
 
     // Fills the dialog for `kind` (0, 1 or 2), registers the touch guard and starts the poll.
     void createUi(int kind);

@@ -7,7 +7,14 @@
 #include "engine/sprite.h"
 #include "state/GameManager.h"
 
+namespace {
+constexpr const char* kBoard = "res/img/Shop/Dialog_Broad.png";
+constexpr const char* kMessage = "bg.jpg";
+constexpr const char* kButton = "bt.png";
+}  // namespace
+
 Toast* Toast::create() { return eng::Create::initialised<Toast>(); }
+std::vector<std::string> Toast::images() { return {kBoard, kMessage, kButton}; }
 
 bool Toast::init() {
     using namespace eng;
@@ -18,13 +25,13 @@ bool Toast::init() {
     ColorLayer* dim = ColorLayer::create({0, 0, 0, 150}, {2 * w, 2 * h});
     dim->setPosition(-w / 2, -h / 2);
     addChild(dim);
-    Sprite* board = Sprite::createWithImage("res/img/Shop/Dialog_Broad.png");
+    Sprite* board = Sprite::createWithImage(kBoard);
     board->setPosition(w / 2, h / 2);
     addChild(board);
-    Sprite* message = Sprite::createWithImage("bg.jpg");
+    Sprite* message = Sprite::createWithImage(kMessage);
     message->setPosition(400.f, 240.f);
     addChild(message);
-    Button* button = Button::create("bt.png", "bt.png");
+    Button* button = Button::create(kButton, kButton);
     button->setPosition(400.f, 110.f);
     button->setTouchCallback([this](Button* b, TouchEventKind k) { menuCloseCallBack(b, k); });
     addChild(button);

@@ -3,12 +3,17 @@
 // a dimmed screen; any touch on its button shrinks it away and hands the start back to the
 // game scene through the store's pending code (99), which the scene's poll turns into the
 // start of the game.
+#include <string>
+#include <vector>
+
 #include "engine/button.h"
 #include "engine/scene.h"
 
 class Toast : public eng::Layer {
 public:
     static Toast* create();
+    // The pictures it loads (decoded ahead, with the game's).
+    static std::vector<std::string> images();
     virtual bool init();
 
     // Every touch event of the button, whatever its kind, starts the closing.

@@ -8,11 +8,19 @@
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/files.h"
+#include "engine/ref.h"
 #include "engine/sprite_frames.h"
 #include "engine/texture.h"
+#include "game/GameScene.h"
+#include "menus/BigLevelScene.h"
+#include "menus/LevelScene.h"
 #include "menus/MainScene.h"
+#include "state/GameManager.h"
 #include "support_game/fake_host.h"
 #include "support_game/game_stage.h"
+#include "ui/AboutLayer.h"
+#include "ui/FreeGift.h"
+#include "ui/UIUtils.h"
 
 using testing_support::FakeHost;
 using testing_support::GameStage;
@@ -29,8 +37,10 @@ bool hasFrame(const char* name) { return eng::SpriteFrameCache::get().has(name);
 
 // Lets the loader finish and hands its completions over, as the next frames would.
 void finishLoads(GameStage& stage) {
-    eng::TextureCache::get().waitForDecodes();
-    stage.step();
+    while (eng::TextureCache::get().pending() > 0) {
+        eng::TextureCache::get().waitForDecodes();
+        stage.step();
+    }
 }
 
 }  // namespace
@@ -114,4 +124,73 @@ TEST(LoadScene, AMissingSheetImageLeavesTheOthersAndTheSwitch) {
     EXPECT_TRUE(hasFrame(kFruitFrame));
     EXPECT_TRUE(log.contains("keepcutTips.png"));
     fs::remove_all(mirror);
+}
+
+// Behind the sheets the loader decodes every picture of the menus and their dialogs, so
+// that no screen switch and no dialog after the loading screen decodes one on the loop
+// thread (a picture added to a screen but not to its images() list fails here).
+TEST(LoadScene, ScreensAndDialogsAfterItDecodeNoPictureOnTheLoopThread) {
+    GameStage stage;
+    FakeHost host;
+    host.declareAll();
+    host.set("isTesselGameCenter", 1);  // the about button of the game centre too
+    eng::TextureCache& cache = eng::TextureCache::get();
+    eng::Director::get().replaceScene(LoadScene::createScene());
+    stage.step();
+    finishLoads(stage);
+    const size_t decoded = cache.decodedOnDemand();
+    EXPECT_NE(cache.find("res/img/chapters/chapter_bg.jpg"), nullptr) << "preloaded";
+
+    stage.driver->advance(4.0f, 1.f / 60.f);
+    MainScene* menu = stage.screenAs<MainScene>();
+    ASSERT_NE(menu, nullptr);
+    stage.tapNode(menu->startBtn);  // a new player: the award dialog
+    stage.driver->advance(1.0f, 1.f / 60.f);
+    stage.tapNode(UIUtils::seekNodeByName(menu->loginLayer, "IsOk_btn"));
+    stage.driver->advance(1.0f, 1.f / 60.f);
+    BigLevelScene* chapters = stage.screenAs<BigLevelScene>();
+    ASSERT_NE(chapters, nullptr);
+    stage.driver->advance(1.5f, 1.f / 60.f);
+    stage.tapNode(UIUtils::seekNodeByName(chapters, "BackBtn"));
+    stage.driver->advance(0.5f, 1.f / 60.f);
+    menu = stage.screenAs<MainScene>();
+    ASSERT_NE(menu, nullptr);
+    // The dialogs, added as their screens add them: the gift offer, the exit offer, the gift
+    // granted, the about dialog.
+    for (int kind : {0, 1, 2}) {
+        FreeGift* gift = FreeGift::create();
+        gift->createUi(kind);
+        menu->addChild(gift, 9);
+    }
+    menu->addChild(AboutLayer::create(), 10);
+    stage.steps(2);
+    EXPECT_EQ(cache.decodedOnDemand(), decoded);
+
+    // On through the level grid into a game of chapter 1 (help pages, lessons, the message
+    // dialog of level 4 and a bomb's flash all come with it) and out to the grid again.
+    eng::Director::get().replaceScene(BigLevelScene::createScene());
+    stage.step();
+    stage.driver->advance(1.5f, 1.f / 60.f);
+    stage.tapNode(stage.screenAs<BigLevelScene>()->levelBtn[0]);
+    ASSERT_NE(stage.screenAs<LevelScene>(), nullptr);
+    stage.step();
+    for (int level : {1, 4}) {
+        GameManager::getInstance()->setLevelId(level);
+        eng::Director::get().replaceScene(GameScene::createScene());
+        stage.step();
+        GameScene* game = stage.screenAs<GameScene>();
+        ASSERT_NE(game, nullptr);
+        game->startGame();  // 1-4: the message first
+        game->startGame1();
+        game->newerHelp();
+        game->cutBomb();
+        game->setGameTime(-game->remainingTime);
+        stage.driver->advance(0.5f, 1.f / 60.f);
+    }
+    EXPECT_EQ(cache.decodedOnDemand(), decoded);
+
+    // Without the preload the same screen decodes its pictures when it is built.
+    cache.clear();
+    eng::RefPtr<BigLevelScene> unloaded = BigLevelScene::create();
+    EXPECT_GT(cache.decodedOnDemand(), decoded);
 }

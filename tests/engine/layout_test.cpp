@@ -145,3 +145,13 @@ TEST(Layout, UnreadableFilesGiveNoTree) {
     ASSERT_TRUE(n);
     EXPECT_TRUE(log.contains("nested too deeply"));
 }
+
+// The pictures a layout names, for loading them before the tree is built: exactly the files
+// the builder would load (a sprite's frame is not a file), each once.
+TEST(Layout, ImagesAreTheFilesTheWidgetsLoad) {
+    MediaStage stage;
+    EXPECT_EQ(layoutImages("res/all_kinds.csb"),
+              (std::vector<std::string>{"gradient.png", "button_normal.png", "button_pressed.png", "digits.png"}));
+    EXPECT_TRUE(layoutImages("res/none.csb").empty());
+    EXPECT_TRUE(layoutImages("res/truncated.csb").empty());
+}

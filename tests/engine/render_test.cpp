@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "engine/director.h"
@@ -226,4 +227,134 @@ TEST(RendererPixels, EveryLayoutKindShowsInAHeadlessFrame) {
         for (int x = 370; x < 430; ++x) lit += differsFromBackdrop({float(x), float(y)});
     }
     EXPECT_GT(lit, 40);
+}
+
+// With skipping on, a frame that would draw what the last sent frame drew is not sent, and
+// any difference that can change a pixel sends the next one.
+TEST(Renderer, AnUnchangedFrameIsSkippedAndAnyChangeIsSent) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(sdl, nullptr);
+    SDL_Texture* texA = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 4, 4);
+    SDL_Texture* texB = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 4, 4);
+    Renderer r(sdl);
+    r.setSkipUnchanged(true);
+
+    // The frame every case starts from, and what each case changes in it.
+    struct Look {
+        Size output{64, 32};
+        Color4 clear{0, 0, 0, 255};
+        SDL_Texture* texture = nullptr;
+        Vec2 at{10, 10};
+        Color4 color{255, 255, 255, 255};
+        Blend blend = Blend::Normal;
+    };
+    auto draw = [&](const Look& l) {
+        r.beginFrame({64, 32}, l.output, l.clear);
+        Vec2 corners[4] = {l.at, {l.at.x + 8, l.at.y}, {l.at.x + 8, l.at.y + 8}, {l.at.x, l.at.y + 8}};
+        r.drawQuad(l.texture, corners, Rect(0, 0, 1, 1), l.color, l.blend);
+        r.endFrame();
+        return r.frameSent();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Look&)> change;
+    } cases[] = {
+        {"a vertex moved by a fraction of a unit", [](Look& l) { l.at.x += 0.01f; }},
+        {"a colour", [](Look& l) { l.color.g = 254; }},
+        {"the texture", [&](Look& l) { l.texture = texB; }},
+        {"the blend mode", [](Look& l) { l.blend = Blend::Additive; }},
+        {"the output size",
+         [](Look& l) {
+             l.output = {128, 32};
+         }},
+        {"the clear colour", [](Look& l) { l.clear.b = 1; }},
+        {"a texture made or destroyed", [](Look&) { Renderer::noteTextureChange(); }},
+        {"the picture lost", [&](Look&) { r.invalidate(); }},
+    };
+    for (const Case& c : cases) {
+        Look base;
+        base.texture = texA;
+        draw(base);
+        EXPECT_FALSE(draw(base)) << c.what << ": the same frame again is skipped";
+        Look changed = base;
+        c.change(changed);
+        EXPECT_TRUE(draw(changed)) << c.what;
+        EXPECT_FALSE(draw(changed)) << c.what << ": and then it is the frame on screen";
+    }
+    // Rasterising off: nothing is sent, and the next rasterised frame is.
+    r.setRasterize(false);
+    EXPECT_FALSE(draw(Look{}));
+    r.setRasterize(true);
+    EXPECT_TRUE(draw(Look{}));
+    // Skipping off: every frame is sent.
+    r.setSkipUnchanged(false);
+    EXPECT_TRUE(draw(Look{}));
+    EXPECT_TRUE(draw(Look{}));
+
+    SDL_DestroyTexture(texA);
+    SDL_DestroyTexture(texB);
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
+}
+
+// Opaque pictures (a JPEG, a PNG whose alpha is 255 everywhere) and solid colour fills go
+// out without blending where their vertex alpha is 255; everything else blends. The result
+// must not change by a single level of any channel (tolerance 0), against a reference
+// picture drawn with blending everywhere (opaque_ref.png, 64 x 32) and against the same
+// frame drawn here with blending everywhere. FRUIT_WRITE_REFERENCE writes it anew.
+TEST(RendererPixels, OpaquePicturesWithoutBlendingGiveTheSamePixels) {
+    SmallStage stage(64, 32);
+    Node* photo = Sprite::createWithImage("photo.jpg");     // 16 x 16, no alpha channel
+    Sprite* solid = Sprite::createWithImage("opaque.png");  // 16 x 16, alpha 255 everywhere
+    Sprite* tinted = Sprite::createWithImage("opaque.png");
+    tinted->setTint({255, 128, 0});
+    Sprite* faded = Sprite::createWithImage("opaque.png");  // vertex alpha 128: must blend
+    faded->setOpacity(128);
+    Sprite* dot = Sprite::createWithImage("dot.png");  // transparent edges: must blend
+    ColorLayer* fill = ColorLayer::create({40, 160, 90, 255}, {16, 8});
+    ColorLayer* veil = ColorLayer::create({255, 255, 255, 100}, {64, 6});
+    photo->setScale(2.f, 1.5f);
+    photo->setPosition(12, 16);
+    solid->setRotation(30);
+    solid->setPosition(30, 16);
+    tinted->setPosition(44, 10);
+    faded->setPosition(52, 22);
+    dot->setPosition(30, 16);
+    fill->setPosition(0, 0);
+    veil->setPosition(0, 13);
+    for (Node* n : std::initializer_list<Node*>{fill, photo, solid, tinted, dot, faded, veil}) stage.scene->addChild(n);
+    ASSERT_NE(solid->texture(), nullptr);
+    ASSERT_TRUE(solid->texture()->opaque());
+
+    Renderer& r = stage.driver->renderer();
+    auto frame = [&](bool opaqueWithoutBlending) {
+        r.setOpaqueWithoutBlending(opaqueWithoutBlending);
+        SDL_Surface* s = stage.driver->renderFrame();
+        return SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    };
+    SDL_Surface* blended = frame(false);
+    EXPECT_EQ(r.opaqueDrawCalls(), 0);
+    SDL_Surface* fast = frame(true);
+    // The fill, the photo and the opaque picture (plain and tinted: one batch) go unblended.
+    EXPECT_EQ(r.opaqueDrawCalls(), 3);
+    if (const char* dir = std::getenv("FRUIT_WRITE_REFERENCE")) {
+        ASSERT_EQ(IMG_SavePNG(blended, (std::string(dir) + "/opaque_ref.png").c_str()), 0);
+    }
+    SDL_Surface* loaded = IMG_Load((testing_support::mediaFixtures() + "/opaque_ref.png").c_str());
+    ASSERT_NE(loaded, nullptr) << "reference picture missing";
+    SDL_Surface* ref = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    auto differing = [](SDL_Surface* a, SDL_Surface* b) {
+        int n = 0;
+        for (int y = 0; y < a->h; ++y) {
+            for (int x = 0; x < a->w; ++x) n += pixelAt(a, x, y) != pixelAt(b, x, y);
+        }
+        return n;
+    };
+    ASSERT_EQ(ref->w, 64);
+    ASSERT_EQ(ref->h, 32);
+    EXPECT_EQ(differing(fast, ref), 0);
+    EXPECT_EQ(differing(blended, ref), 0);
+    for (SDL_Surface* s : {blended, fast, ref}) SDL_FreeSurface(s);
 }

@@ -111,3 +111,101 @@ TEST(Texture, ReleasingTheRendererEmptiesTexturesAndTheCacheForgetsThem) {
     EXPECT_NE(again, kept.get());
     EXPECT_NE(again->sdl(), nullptr);
 }
+
+// Opacity is decided once, from the pixels: only a surface whose every pixel ends up with
+// alpha 255 in the texture is opaque.
+TEST(Texture, OpaqueOnlyWhenEveryPixelHasFullAlpha) {
+    auto rgba = [](Uint8 lastAlpha) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 5, 3, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 10, 20, 30, 255));
+        SDL_Rect last{4, 2, 1, 1};
+        SDL_FillRect(s, &last, SDL_MapRGBA(s->format, 10, 20, 30, lastAlpha));
+        return s;
+    };
+    auto indexed = [](Uint8 alpha) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 8, SDL_PIXELFORMAT_INDEX8);
+        SDL_Color colors[2] = {{0, 0, 0, 255}, {255, 0, 0, alpha}};
+        SDL_SetPaletteColors(s->format->palette, colors, 0, 2);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        SDL_Surface* surface;
+        bool opaque;
+    } cases[] = {
+        {"no alpha channel", SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24), true},
+        {"alpha 255 everywhere", rgba(255), true},
+        {"one pixel at 254", rgba(254), false},
+        {"a colour key", SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24), false},
+        {"a surface alpha below 255", rgba(255), false},
+        {"a palette of opaque colours", indexed(255), true},
+        {"a palette with a see-through colour", indexed(0), false},
+        {"an alpha layout of 16 bits", SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 16, SDL_PIXELFORMAT_ARGB4444), false},
+    };
+    SDL_SetColorKey(cases[3].surface, SDL_TRUE, 0);
+    SDL_SetSurfaceAlphaMod(cases[4].surface, 200);
+    for (const Case& c : cases) {
+        EXPECT_EQ(Texture::surfaceIsOpaque(c.surface), c.opaque) << c.what;
+        SDL_FreeSurface(c.surface);
+    }
+
+    // As loaded: a JPEG is opaque, a picture with see-through edges is not; the SDL texture
+    // carries the mark the renderer reads.
+    MediaStage stage;
+    Texture* jpg = TextureCache::get().load("photo.jpg");
+    Texture* dot = TextureCache::get().load("dot.png");
+    ASSERT_NE(jpg, nullptr);
+    ASSERT_NE(dot, nullptr);
+    EXPECT_TRUE(jpg->opaque());
+    EXPECT_TRUE(Renderer::isOpaque(jpg->sdl()));
+    EXPECT_FALSE(dot->opaque());
+    EXPECT_FALSE(Renderer::isOpaque(dot->sdl()));
+}
+
+// Preloads decode on the worker and become textures a few per step, after the requests
+// made before them; a load() that comes first takes a finished decode over instead of
+// decoding again.
+TEST(TextureCache, PreloadsArriveWithinTheBudgetAndFeedLoad) {
+    MediaStage stage;
+    LogCapture log;
+    struct Restore {
+        ~Restore() {
+            TextureCache::get().setCompletionBudget(0);
+            TextureCache::get().setPreloadEnabled(true);
+        }
+    } restore;
+    TextureCache& cache = TextureCache::get();
+    cache.setCompletionBudget(1e-9);  // one request a step
+    Texture* sheet = nullptr;
+    cache.loadAsync("sheet.png", [&](Texture* t) { sheet = t; });
+    cache.preload({"dot.png", "photo.jpg", "gradient.png", "missing.png", "dot.png", "sheet.png"});
+    EXPECT_TRUE(log.contains("image to preload not found: missing.png"));
+    EXPECT_EQ(cache.pending(), 4u) << "the sheet, then dot, photo and gradient once each";
+    cache.waitForDecodes();
+
+    EXPECT_EQ(cache.runCompletions(), 1);
+    EXPECT_NE(sheet, nullptr);
+    EXPECT_EQ(cache.runCompletions(), 1);
+    EXPECT_NE(cache.find("dot.png"), nullptr);
+    EXPECT_EQ(cache.find("photo.jpg"), nullptr);
+
+    const size_t decoded = cache.decodedOnDemand();
+    Texture* photo = cache.load("photo.jpg");
+    ASSERT_NE(photo, nullptr);
+    EXPECT_TRUE(photo->opaque());
+    EXPECT_EQ(cache.decodedOnDemand(), decoded) << "the preload's decode was used";
+    EXPECT_EQ(cache.runCompletions(), 1);  // the photo's preload finds it cached
+    EXPECT_EQ(cache.find("photo.jpg"), photo);
+
+    cache.setCompletionBudget(0);  // no limit: the rest at once
+    EXPECT_EQ(cache.runCompletions(), 1);
+    EXPECT_NE(cache.find("gradient.png"), nullptr);
+    EXPECT_EQ(cache.pending(), 0u);
+
+    // Pictures nobody preloaded decode when first loaded; with preloading off nothing queues.
+    cache.setPreloadEnabled(false);
+    cache.preload({"button_normal.png"});
+    EXPECT_EQ(cache.pending(), 0u);
+    ASSERT_NE(cache.load("button_normal.png"), nullptr);
+    EXPECT_EQ(cache.decodedOnDemand(), decoded + 1);
+}

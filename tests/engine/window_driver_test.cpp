@@ -3,10 +3,12 @@
 // them, exactly as the game's loop does. Time comes from a test clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/action.h"
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/driver.h"
@@ -296,4 +298,69 @@ TEST(WindowDriver, ARealResizeOfTheWindowReachesTheDirector) {
     EXPECT_TRUE(green(w / 2 + 3, h / 2));
     EXPECT_TRUE(green(w - 1, 0));
     EXPECT_TRUE(green(w - 1, h - 1));
+}
+
+// A frame that would show what is on screen is neither drawn nor presented, while input,
+// timers and actions still run; whatever changes the picture (an animation, a touch, a
+// resize, an expose) is on screen after the next frame. The window's surface is the screen
+// here (the software renderer draws into it).
+TEST(WindowDriver, UnchangedFramesAreSkippedAndEveryChangeShowsOnTheNextFrame) {
+    WindowStage stage;
+    NEED_WINDOW(stage);
+    stage.scene->addChild(ColorLayer::create({0, 255, 0, 255}));
+    ColorLayer* box = ColorLayer::create({255, 0, 0, 255}, {40, 40});
+    box->setPosition(100, 100);
+    stage.scene->addChild(box);
+    auto* touch = TouchListener::create();
+    touch->onBegan = [box](const Touch&) {
+        box->setFillColor({0, 0, 255, 255});
+        return true;
+    };
+    box->addTouchListener(touch);
+    int updates = 0;
+    box->scheduleEvery("count", 0.f, [&](float) { ++updates; });
+
+    Renderer& r = stage.window->renderer();
+    SDL_Surface* screen = SDL_GetWindowSurface(stage.window->window());
+    ASSERT_NE(screen, nullptr);
+    // The colour at a design point, as the window shows it.
+    auto shown = [&](int x, int y) {
+        Uint32 px = static_cast<const Uint32*>(screen->pixels)[(479 - y) * (screen->pitch / 4) + x];
+        Uint8 c[4];
+        SDL_GetRGBA(px, screen->format, &c[0], &c[1], &c[2], &c[3]);
+        return (c[0] > 128 ? 'r' : '-') + std::string(1, c[1] > 128 ? 'g' : '-') + (c[2] > 128 ? "b" : "-");
+    };
+    ASSERT_TRUE(stage.window->frame());
+    EXPECT_EQ(r.framesSent(), 1u);
+    EXPECT_EQ(shown(120, 120), "r--");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(stage.window->frame());
+    EXPECT_EQ(r.framesSent(), 1u);
+    EXPECT_EQ(r.framesSkipped(), 3u);
+    EXPECT_EQ(updates, 4) << "timers run on skipped frames";
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int x, y;  // a design point that shows the change, and its colour
+        const char* colour;
+    } cases[] = {
+        {"an animation",
+         [&] {
+             box->run(act::moveBy(1.f / 60, {100, 0}));
+         },
+         220, 120, "r--"},
+        {"a touch", [&] { stage.mouse(SDL_MOUSEBUTTONDOWN, 220, 359); }, 220, 120, "--b"},
+        {"a resize", [&] { stage.windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 480); }, 220, 120, "--b"},
+        {"an expose", [&] { stage.windowEvent(SDL_WINDOWEVENT_EXPOSED); }, 220, 120, "--b"},
+    };
+    for (const Case& c : cases) {
+        const uint64_t sent = r.framesSent();
+        c.change();
+        ASSERT_TRUE(stage.window->frame());
+        EXPECT_EQ(r.framesSent(), sent + 1) << c.what;
+        EXPECT_EQ(shown(c.x, c.y), c.colour) << c.what;
+        ASSERT_TRUE(stage.window->frame());
+        EXPECT_EQ(r.framesSent(), sent + 1) << c.what << ": the frame after it is skipped again";
+    }
+    EXPECT_EQ(shown(120, 120), "-g-") << "the box left its old place";
 }

@@ -9,6 +9,7 @@
 #include "engine/driver.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "engine/texture.h"
 
 namespace testing_support {
 
@@ -16,6 +17,9 @@ class Stage {
 public:
     Stage() {
         eng::Director::get().reset();
+        // Steps must not depend on the machine's speed: finished loads all complete in the
+        // next step (the budget's own test sets one).
+        eng::TextureCache::get().setCompletionBudget(0);
         driver = std::make_unique<eng::HeadlessDriver>();
         scene = eng::Scene::create();
         eng::Director::get().runScene(scene);

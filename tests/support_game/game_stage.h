@@ -39,8 +39,7 @@ public:
         eng::Audio::get().stopMusic();
         eng::Audio::get().setRecording(false);
         eng::Audio::get().clearRecords();
-        eng::TextureCache::get().waitForDecodes();
-        eng::TextureCache::get().runCompletions();
+        eng::TextureCache::get().finishAll();
         eng::SpriteFrameCache::get().clear();
         eng::TextureCache::get().clear();
         std::error_code ec;

@@ -1,0 +1,169 @@
+#pragma once
+// Pieces the window benchmarks share: the game started in a real window (an X display with
+// OpenGL, e.g. Xvfb with llvmpipe), each measured run in a child process of its own so that
+// every run starts from a fresh process and a new player's store, and medians of the runs.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "app/GameApplication.h"
+#include "engine/director.h"
+#include "engine/driver.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/renderer.h"
+#include "engine/store.h"
+#include "menus/MainScene.h"
+
+namespace bench {
+
+// Named figures one child reports ("name value" lines on its standard output).
+using Figures = std::map<std::string, double>;
+
+inline void report(const std::string& name, double value) { std::printf("%s %.6f\n", name.c_str(), value); }
+
+// Runs `body` in a child process and returns what it reported; empty when it failed.
+inline Figures inChild(const std::function<int()>& body) {
+    std::fflush(stdout);
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+        int rc = body();
+        std::fflush(stdout);
+        _exit(rc);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "a measured run failed (status %d)\n", status);
+        return {};
+    }
+    Figures f;
+    std::istringstream in(text);
+    std::string name;
+    double v;
+    while (in >> name >> v) f[name] = v;
+    return f;
+}
+
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The medians of every figure over the runs.
+inline Figures medians(const std::vector<Figures>& runs) {
+    std::map<std::string, std::vector<double>> all;
+    for (const Figures& r : runs) {
+        for (auto& [k, v] : r) all[k].push_back(v);
+    }
+    Figures out;
+    for (auto& [k, v] : all) out[k] = median(v);
+    return out;
+}
+
+// The game as the desktop starts it, in a window, with a new player's store.
+class WindowGame {
+public:
+    explicit WindowGame(const std::string& assetRoot) {
+        eng::log::setQuiet(true);
+        store_ = std::filesystem::temp_directory_path() / ("fruit-bench-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(store_);
+        std::filesystem::create_directories(store_);
+        eng::Store::get().setDirectory(store_.string());
+        eng::FileSystem::get().setAssetRoot(assetRoot);
+        window_ = std::make_unique<eng::WindowDriver>("bench", 800, 480);
+    }
+    ~WindowGame() {
+        eng::Director::get().reset();
+        window_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(store_, ec);
+    }
+    bool ok() const { return window_->ok(); }
+    // The SDL render driver in use ("opengl", "software", ...).
+    std::string rendererName() const {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(window_->renderer().sdl(), &info);
+        return info.name ? info.name : "?";
+    }
+    void start() { app::startGameApplication(); }
+    eng::WindowDriver& window() { return *window_; }
+
+private:
+    std::filesystem::path store_;
+    std::unique_ptr<eng::WindowDriver> window_;
+};
+
+// How many threads llvmpipe rasterises with: one, or mesa's default (set before the window
+// is made).
+inline void llvmpipeThreads(bool one) {
+    if (one) {
+        setenv("LP_NUM_THREADS", "1", 1);
+    } else {
+        unsetenv("LP_NUM_THREADS");
+    }
+}
+
+// Runs the started game's frames until the loading screen (1 s) and the main menu's enter
+// animation (2.8 s) are over; false when the game ended or the menu is not on screen.
+inline bool runToIdleMenu(WindowGame& game) {
+    eng::Director& d = eng::Director::get();
+    while (d.totalTime() < 4.5) {
+        if (!game.window().frame()) return false;
+    }
+    eng::Scene* s = d.runningScene();
+    return s && !s->children().empty() && dynamic_cast<MainScene*>(s->children().front());
+}
+
+// The first visible node of that name in the running scene (null for none).
+inline eng::Node* findVisible(eng::Node* n, const std::string& name) {
+    if (!n || !n->visible()) return nullptr;
+    if (n->name() == name) return n;
+    for (eng::Node* c : n->children()) {
+        if (eng::Node* f = findVisible(c, name)) return f;
+    }
+    return nullptr;
+}
+
+inline eng::Vec2 centreOf(const eng::Node* n) { return n->toWorld({n->size().width / 2, n->size().height / 2}); }
+
+inline std::string assetRootArg(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--asset-root") return argv[i + 1];
+    }
+    return FRUIT_ASSET_ROOT;
+}
+
+inline int intArg(int argc, char** argv, const char* flag, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == flag) return std::atoi(argv[i + 1]);
+    }
+    return fallback;
+}
+
+}  // namespace bench
