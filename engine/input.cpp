@@ -35,6 +35,16 @@ std::vector<RefPtr<TouchListener>> InputDispatcher::collectTouchListeners() cons
     return out;
 }
 
+std::vector<Node*> InputDispatcher::claimantsOf(int id) const {
+    std::vector<Node*> out;
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return out;
+    for (const auto& l : it->second.claimants) {
+        if (l->owner) out.push_back(l->owner);
+    }
+    return out;
+}
+
 void InputDispatcher::touchBegan(int id, Vec2 p) {
     if (!enabled_) return;
     if (touches_.count(id)) touchCancelled(id, p);  // a lost end: close the old touch first

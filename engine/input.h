@@ -59,6 +59,9 @@ public:
     // Forgets every touch in flight (a scene switch); their claimants get onCancelled.
     void cancelAll();
     bool touchActive(int id) const { return touches_.count(id) != 0; }
+    // The nodes whose listeners claimed a touch in flight (non-owning; empty for none), for
+    // checks of what a touch reached.
+    std::vector<Node*> claimantsOf(int id) const;
     // While disabled (a scene transition), new touches and keys are ignored.
     void setEnabled(bool e) { enabled_ = e; }
 

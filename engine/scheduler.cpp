@@ -25,6 +25,14 @@ size_t Scheduler::activeCount() const {
     return size_t(std::count_if(entries_.begin(), entries_.end(), [](Node* n) { return n != nullptr; }));
 }
 
+std::vector<Node*> Scheduler::activeNodes() const {
+    std::vector<Node*> out;
+    for (Node* n : entries_) {
+        if (n) out.push_back(n);
+    }
+    return out;
+}
+
 void Scheduler::clear() {
     for (auto& e : entries_) {
         if (e) e->registered_ = false;

@@ -20,6 +20,9 @@ public:
     void add(Node* node);
     void remove(Node* node);
     size_t activeCount() const;
+    // The nodes registered now (non-owning), for checks that every active node belongs to
+    // the running scene.
+    std::vector<Node*> activeNodes() const;
     void clear();
 
 private:

@@ -136,9 +136,10 @@ void expectPictures(Node* n, const std::string& layout) {
     if (auto* iv = dynamic_cast<eng::ImageView*>(n); iv && !iv->imageFile().empty()) {
         EXPECT_NE(iv->texture(), nullptr) << layout << ": \"" << n->name() << "\" has no picture";
     }
-    // A full-screen button without pictures is a dialog's touch shield: it only keeps taps
-    // from what lies beneath.
-    if (auto* b = dynamic_cast<eng::Button*>(n); b && b->size() != eng::Size(800.f, 480.f)) {
+    // A button without pictures that covers the screen (and beyond, for a host that makes the
+    // design area taller) is a dialog's touch shield: it only keeps taps from what lies
+    // beneath.
+    if (auto* b = dynamic_cast<eng::Button*>(n); b && b->size().width < 800.f) {
         EXPECT_NE(b->normalTexture(), nullptr) << layout << ": button \"" << n->name() << "\" has no picture";
     }
     if (auto* a = dynamic_cast<eng::AtlasLabel*>(n)) {
