@@ -6,15 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <sstream>
 
+#include "app/Autoplay.h"
 #include "app/GameApplication.h"
+#include "app/LevelReport.h"
 #include "app/LoadScene.h"
 #include "app/Random.h"
+#include "app/Replay.h"
 #include "app/Script.h"
 #include "engine/director.h"
 #include "engine/driver.h"
@@ -24,6 +28,7 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "engine/store.h"
+#include "engine/texture.h"
 #include "game/LevelGoals.h"
 
 namespace app {
@@ -41,12 +46,18 @@ struct Options {
     std::vector<std::string> resolve;
     std::optional<unsigned> seed;
     int playChapter = 0, playLevel = 0;
+    bool autoplay = false, autoplayItems = false;
+    int levelReport = 0;
+    std::string record, replay;
 };
 
 const char* kUsage =
     "usage: fruitgame [--headless] [--seconds S] [--script FILE] [--screenshot FILE.png]\n"
     "                 [--layout NAME] [--asset-root DIR] [--save-dir DIR] [--dump-store]\n"
     "                 [--seed N] [--resolve NAME...] [--play CHAPTER LEVEL]\n"
+    "                 [--autoplay | --autoplay-items] [--record FILE]\n"
+    "       fruitgame --replay FILE [--headless] [--asset-root DIR] [--dump-store] [--screenshot FILE.png]\n"
+    "       fruitgame --level-report GAMES [--asset-root DIR]\n"
     "       fruitgame --level-goals FILE LEVEL\n";
 
 // A running script: commands run in order; waits and swipes span frames of game time.
@@ -70,6 +81,9 @@ struct Runner {
     std::unique_ptr<eng::WindowDriver> window;
     ScriptRun script;
     bool hasScript = false;
+    std::unique_ptr<Autoplay> bot;
+    std::unique_ptr<ReplayRecorder> recorder;
+    std::unique_ptr<ReplayPlayer> replay;
     double elapsed = 0;
     int status = 0;
 };
@@ -246,6 +260,18 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
             if (!wholeNumberIn(c, 1, 3, o.playChapter) || !wholeNumberIn(l, 1, 8, o.playLevel)) {
                 return bad("--play needs a chapter from 1 to 3 and a level from 1 to 8");
             }
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--autoplay-items") {
+            o.autoplay = o.autoplayItems = true;
+        } else if (a == "--record") {
+            if (!value(o.record)) return bad("--record needs a file");
+        } else if (a == "--replay") {
+            if (!value(o.replay)) return bad("--replay needs a file");
+        } else if (a == "--level-report") {
+            if (!value(v) || !wholeNumberIn(v, 1, 100000, o.levelReport)) {
+                return bad("--level-report needs a number of games from 1 to 100000");
+            }
         } else if (a == "--level-goals") {
             std::string file, level;
             int n = 0;
@@ -261,6 +287,34 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
         }
     }
 
+    if (o.levelReport) {
+        done = true;
+        return runLevelReport(o.levelReport, o.assetRoot.empty() ? defaultAssetRoot() : o.assetRoot, stdout);
+    }
+
+    if (!o.replay.empty()) {
+        if (o.playChapter || o.seed || !o.script.empty() || o.autoplay || !o.record.empty() || !o.saveDir.empty() ||
+            !o.layout.empty() || o.seconds >= 0 || !o.resolve.empty()) {
+            return bad(
+                "--replay plays the recorded game as it was: no --play, --seed, --script, --autoplay, "
+                "--record, --save-dir, --layout, --seconds or --resolve with it");
+        }
+        std::string error;
+        runner->replay = ReplayPlayer::open(o.replay, error);
+        if (!runner->replay) {
+            std::fprintf(stderr, "fruitgame: replay %s is refused: %s\n", o.replay.c_str(), error.c_str());
+            done = true;
+            return 2;
+        }
+        o.headless = true;  // played back in stepped time, with the recorded frame times
+    }
+    if (o.autoplay && !o.playChapter) return bad("--autoplay needs --play CHAPTER LEVEL");
+    if (!o.record.empty()) {
+        if (!o.playChapter) return bad("--record needs --play CHAPTER LEVEL");
+        // A recorded run fixes its seed for every reseed: the one given, or the clock's once.
+        if (!o.seed) o.seed = unsigned(std::time(nullptr));
+    }
+
     if (!o.script.empty()) {
         std::ifstream f(o.script);
         if (!f) return bad("cannot read script " + o.script);
@@ -272,6 +326,7 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
         runner->hasScript = true;
     }
 
+    if (o.autoplay) runner->bot = std::make_unique<Autoplay>(Autoplay::Options{o.autoplayItems});
     setFixedSeed(o.seed);
     eng::FileSystem::get().setAssetRoot(o.assetRoot.empty() ? defaultAssetRoot() : o.assetRoot);
     if (!o.saveDir.empty()) eng::Store::get().setDirectory(o.saveDir);
@@ -289,6 +344,13 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
     }
 
     LoadScene::playAfterLoading(o.playChapter, o.playLevel);
+    if (runner->replay && !runner->replay->prepare()) {
+        done = true;
+        return 1;
+    }
+    if (!o.record.empty()) {
+        runner->recorder = std::make_unique<ReplayRecorder>(o.record, o.playChapter, o.playLevel, *o.seed, *o.seed);
+    }
     startGameApplication();
 
     if (!o.resolve.empty()) {
@@ -328,7 +390,9 @@ bool runnerFrame() {
     eng::Director& d = eng::Director::get();
     if (d.ended()) return false;
     float dt = d.frameInterval();
+    if (r.replay && !r.replay->nextStep(dt)) return false;
     if (r.hasScript) stepScript(dt);
+    if (r.bot) r.bot->frame();
     bool keepGoing;
     if (r.headless) {
         // SDL turns Ctrl-C and SIGTERM into a quit event; with no window nobody else reads it.
@@ -342,17 +406,23 @@ bool runnerFrame() {
         r.elapsed += dt;
         keepGoing = !d.ended();
     } else {
+        // A recorded run gets its sheets at the same step as a headless one.
+        if (r.recorder) eng::TextureCache::get().waitForDecodes();
         keepGoing = r.window->frame();
         r.elapsed = d.totalTime();
     }
+    if (r.recorder) r.recorder->afterFrame();
     if (r.opt.seconds >= 0 && r.elapsed + 1e-9 >= r.opt.seconds) return false;
     if (r.hasScript && r.script.finished() && r.opt.seconds < 0) return false;
+    if (r.bot && r.bot->done() && r.opt.seconds < 0) return false;
     return keepGoing;
 }
 
 int runnerFinish() {
     if (!runner) return 0;
     int status = runner->status;
+    if (runner->recorder && !runner->recorder->finish()) status = 1;
+    if (runner->replay) status = std::max(status, runner->replay->finish());
     if (!runner->opt.screenshot.empty() && (runner->headless || runner->window)) {
         if (!saveShot(runner->opt.screenshot)) status = 1;
     }
