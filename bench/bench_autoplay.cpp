@@ -3,7 +3,7 @@
 // dialog, on a fresh store each time, with nothing rasterised.
 //
 //   BM_AutoplayedGame/C/L  one game of level L of chapter C per iteration; "x_real_time" is
-//                          the game time stepped over the wall time it took
+//                          the game time stepped over the wall-clock time it took
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -43,5 +43,5 @@ void BM_AutoplayedGame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_AutoplayedGame)->Args({1, 3})->Args({2, 2})->Args({3, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoplayedGame)->Args({1, 3})->Args({2, 2})->Args({3, 3})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

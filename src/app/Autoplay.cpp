@@ -60,32 +60,25 @@ eng::Node* findShown(eng::Node* n, const std::string& name) {
     return nullptr;
 }
 
-// A shown button of that name that can be pressed now, with its middle on the screen.
-eng::Button* pressable(eng::Node* root, const std::string& name) {
-    if (!root || !root->visible()) return nullptr;
-    if (root->name() == name) {
-        auto* b = dynamic_cast<eng::Button*>(root);
-        if (b && b->touchEnabled() && b->enabled() && kScreen.contains(centre(worldBox(b)))) return b;
-    }
-    for (eng::Node* c : root->children()) {
-        if (eng::Button* f = pressable(c, name)) return f;
-    }
-    return nullptr;
-}
+// A button that can be pressed now, with its middle on the screen, and what it is part of.
+struct ShownButton {
+    eng::Button* button;
+    const std::string* lesson;  // the name of the lesson layer it is in, or null
+    bool message;               // on the message dialog (which has no names: it is known by its look)
+};
 
-// The message dialog's button (the dialog has no names: it is known by its look).
-eng::Button* messageButton(eng::Node* n) {
-    if (!n || !n->visible()) return nullptr;
-    if (dynamic_cast<Toast*>(n)) {
-        for (eng::Node* c : n->children()) {
-            if (auto* b = dynamic_cast<eng::Button*>(c); b && b->visible()) return b;
-        }
-        return nullptr;
+// Every such button in the shown part of the tree, in tree order. The play layer holds no
+// buttons, only what flies and what it leaves behind, and is not searched.
+void shownButtons(eng::Node* n, const eng::Node* skip, const std::string* lesson, bool message,
+                  std::vector<ShownButton>& out) {
+    if (!n || !n->visible() || n == skip) return;
+    if (n->name() == "XgsyLayer" || n->name() == "ShalouLayer") lesson = &n->name();
+    if (dynamic_cast<Toast*>(n)) message = true;
+    if (auto* b = dynamic_cast<eng::Button*>(n);
+        b && b->touchEnabled() && b->enabled() && kScreen.contains(centre(worldBox(b)))) {
+        out.push_back({b, lesson, message});
     }
-    for (eng::Node* c : n->children()) {
-        if (eng::Button* b = messageButton(c)) return b;
-    }
-    return nullptr;
+    for (eng::Node* c : n->children()) shownButtons(c, skip, lesson, message, out);
 }
 
 // Whether any shown, pressable button covers the point (a touch beginning there would press it).
@@ -145,7 +138,7 @@ void Autoplay::frame() {
         return;
     }
     playedGame_ = true;
-    if (eng::Button* button = buttonToPress(scene)) {
+    if (eng::Button* button = buttonToPress(scene, game->playLayer)) {
         pressWhenSettled(button, dt, now);
         return;
     }
@@ -153,23 +146,28 @@ void Autoplay::frame() {
     play(game, scene, now, dt);
 }
 
-eng::Button* Autoplay::buttonToPress(eng::Node* scene) {
-    std::vector<eng::Button*> shown;
+eng::Button* Autoplay::buttonToPress(eng::Node* scene, const eng::Node* playLayer) {
+    std::vector<ShownButton> shown;
+    shownButtons(scene, playLayer, nullptr, false, shown);
+    auto find = [&](const char* name, const char* lesson = nullptr) -> eng::Button* {
+        for (const ShownButton& s : shown) {
+            if (s.button->name() != name) continue;
+            if (lesson ? (s.lesson && *s.lesson == lesson) : !s.lesson) return s.button;
+        }
+        return nullptr;
+    };
+    std::vector<eng::Button*> wanted;
     // The lessons first: their buttons stand over the HUD's.
-    if (eng::Node* lesson = findShown(scene, "XgsyLayer")) shown.push_back(pressable(lesson, "Item_2"));
-    if (eng::Node* lesson = findShown(scene, "ShalouLayer")) shown.push_back(pressable(lesson, "Item_1"));
-    shown.push_back(messageButton(scene));
-    for (const char* name : {"OK1_btn", "Start_btn", "ContinueBtn", "GW_Confirm"}) {
-        shown.push_back(pressable(scene, name));
+    wanted.push_back(find("Item_2", "XgsyLayer"));
+    wanted.push_back(find("Item_1", "ShalouLayer"));
+    for (const ShownButton& s : shown) {
+        if (s.message) wanted.push_back(s.button);
     }
-    eng::Button* revive = pressable(scene, "GO_Return_Btn");
-    if (revive && options_.useItems && !reviveTried_) {
-        shown.push_back(revive);
-    } else {
-        shown.push_back(pressable(scene, "GO_Close_Btn"));
-    }
+    for (const char* name : {"OK1_btn", "Start_btn", "ContinueBtn", "GW_Confirm"}) wanted.push_back(find(name));
+    eng::Button* revive = find("GO_Return_Btn");
+    wanted.push_back(revive && options_.useItems && !reviveTried_ ? revive : find("GO_Close_Btn"));
     const double now = eng::Director::get().totalTime();
-    for (eng::Button* b : shown) {
+    for (eng::Button* b : wanted) {
         if (!b) continue;
         auto it = pressed_.find(b);
         if (it != pressed_.end() && now - it->second < kPressAgainSeconds) continue;

@@ -74,7 +74,7 @@ private:
 
     eng::InputDispatcher& input() const;
     void observe(eng::Node* playLayer, double now, float dt);
-    eng::Button* buttonToPress(eng::Node* scene);
+    eng::Button* buttonToPress(eng::Node* scene, const eng::Node* playLayer);
     void pressWhenSettled(eng::Button* button, float dt, double now);
     // Moves the lifted finger through the air towards p at its speed; true once it is there.
     bool travelTo(eng::Vec2 p);

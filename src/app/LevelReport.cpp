@@ -1,6 +1,7 @@
 #include "app/LevelReport.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,12 +268,21 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
         std::string pending;
     };
     std::vector<Worker> pool(static_cast<size_t>(workers));
+    // A worker that cannot be started ends the report; the ones already running are stopped.
+    auto abandon = [&pool](const char* what) {
+        std::fprintf(stderr, "fruitgame: no report worker (%s): %s\n", what, std::strerror(errno));
+        for (Worker& w : pool) {
+            if (w.pid <= 0) continue;
+            ::kill(w.pid, SIGKILL);
+            while (::waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            ::close(w.fd);
+        }
+        return 1;
+    };
     for (int w = 0; w < workers; ++w) {
         int fds[2];
-        if (::pipe(fds) != 0) {
-            std::fprintf(stderr, "fruitgame: no pipe for a report worker: %s\n", std::strerror(errno));
-            return 1;
-        }
+        if (::pipe(fds) != 0) return abandon("pipe");
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(fds[0]);
@@ -281,9 +291,8 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
         }
         ::close(fds[1]);
         if (pid < 0) {
-            std::fprintf(stderr, "fruitgame: no report worker: %s\n", std::strerror(errno));
             ::close(fds[0]);
-            return 1;
+            return abandon("fork");
         }
         pool[size_t(w)] = {pid, fds[0], {}};
     }
