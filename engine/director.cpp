@@ -95,6 +95,7 @@ void Director::step(float dt) {
     TextureCache::get().runCompletions();
     ++frames_;
     totalTime_ += dt;
+    lastStep_ = dt;
     scheduler_.step(dt);
     if (statsVisible_) {
         statsTime_ += dt;
@@ -163,7 +164,9 @@ void Director::reset() {
     statsFrames_ = 0;
     frames_ = 0;
     totalTime_ = 0.0;
+    lastStep_ = 0.f;
     input_.setEnabled(true);
+    input_.setObserver({});
 }
 
 }  // namespace eng

@@ -67,6 +67,8 @@ public:
     void render(Renderer& r);
     uint64_t frames() const { return frames_; }
     double totalTime() const { return totalTime_; }
+    // The time of the last step that ran (frames() counts those), as it was given.
+    float lastStepTime() const { return lastStep_; }
 
     Scheduler& scheduler() { return scheduler_; }
     InputDispatcher& input() { return input_; }
@@ -101,6 +103,7 @@ private:
     int statsFrames_ = 0;
     uint64_t frames_ = 0;
     double totalTime_ = 0.0;
+    float lastStep_ = 0.f;
     Scheduler scheduler_;
     InputDispatcher input_;
     Renderer* renderer_ = nullptr;

@@ -46,8 +46,9 @@ std::vector<Node*> InputDispatcher::claimantsOf(int id) const {
 }
 
 void InputDispatcher::touchBegan(int id, Vec2 p) {
+    notify(InputEvent::Kind::TouchBegan, id, p);
     if (!enabled_) return;
-    if (touches_.count(id)) touchCancelled(id, p);  // a lost end: close the old touch first
+    if (touches_.count(id)) cancel(id, p);  // a lost end: close the old touch first
     Active active;
     active.touch = Touch{id, p, p, p};
     for (auto& l : collectTouchListeners()) {
@@ -61,6 +62,7 @@ void InputDispatcher::touchBegan(int id, Vec2 p) {
 }
 
 void InputDispatcher::touchMoved(int id, Vec2 p) {
+    notify(InputEvent::Kind::TouchMoved, id, p);
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
     it->second.touch.previous = it->second.touch.location;
@@ -74,6 +76,7 @@ void InputDispatcher::touchMoved(int id, Vec2 p) {
 }
 
 void InputDispatcher::touchEnded(int id, Vec2 p) {
+    notify(InputEvent::Kind::TouchEnded, id, p);
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
     Active a = std::move(it->second);
@@ -86,6 +89,11 @@ void InputDispatcher::touchEnded(int id, Vec2 p) {
 }
 
 void InputDispatcher::touchCancelled(int id, Vec2 p) {
+    notify(InputEvent::Kind::TouchCancelled, id, p);
+    cancel(id, p);
+}
+
+void InputDispatcher::cancel(int id, Vec2 p) {
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
     Active a = std::move(it->second);
@@ -100,11 +108,12 @@ void InputDispatcher::touchCancelled(int id, Vec2 p) {
 void InputDispatcher::cancelAll() {
     while (!touches_.empty()) {
         auto it = touches_.begin();
-        touchCancelled(it->first, it->second.touch.location);
+        cancel(it->first, it->second.touch.location);
     }
 }
 
 void InputDispatcher::keyPressed(Key k) {
+    notify(InputEvent::Kind::KeyPressed, 0, {}, k);
     if (!enabled_) return;
     Scene* s = Director::get().runningScene();
     if (!s) return;
@@ -117,6 +126,7 @@ void InputDispatcher::keyPressed(Key k) {
 }
 
 void InputDispatcher::keyReleased(Key k) {
+    notify(InputEvent::Kind::KeyReleased, 0, {}, k);
     if (!enabled_) return;
     Scene* s = Director::get().runningScene();
     if (!s) return;

@@ -39,6 +39,15 @@ public:
 
 enum class Key { Back, Other };
 
+// One event as it was handed to the dispatcher, for recording a run (replays).
+struct InputEvent {
+    enum class Kind { TouchBegan, TouchMoved, TouchEnded, TouchCancelled, KeyPressed, KeyReleased };
+    Kind kind = Kind::TouchBegan;
+    int id = 0;  // touches
+    Vec2 at;     // touches, design units
+    Key key = Key::Other;
+};
+
 class KeyListener : public Ref {
 public:
     static KeyListener* create() { return new KeyListener(); }
@@ -64,6 +73,10 @@ public:
     std::vector<Node*> claimantsOf(int id) const;
     // While disabled (a scene transition), new touches and keys are ignored.
     void setEnabled(bool e) { enabled_ = e; }
+    // Sees every event handed to the six calls above, before it is dispatched or ignored;
+    // the cancels the dispatcher makes itself (a scene switch, a lost end) are not shown.
+    // Empty: nobody watches.
+    void setObserver(std::function<void(const InputEvent&)> observer) { observer_ = std::move(observer); }
 
 private:
     struct Active {
@@ -71,8 +84,13 @@ private:
         std::vector<RefPtr<TouchListener>> claimants;
     };
     std::vector<RefPtr<TouchListener>> collectTouchListeners() const;
+    void notify(InputEvent::Kind kind, int id, Vec2 p, Key key = Key::Other) const {
+        if (observer_) observer_(InputEvent{kind, id, p, key});
+    }
+    void cancel(int id, Vec2 p);
     std::map<int, Active> touches_;
     bool enabled_ = true;
+    std::function<void(const InputEvent&)> observer_;
 };
 
 }  // namespace eng

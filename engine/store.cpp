@@ -328,4 +328,11 @@ std::string Store::dump() const {
     return out;
 }
 
+std::vector<Store::Entry> Store::entries() const {
+    ensureOpen();
+    std::vector<Entry> out;
+    for (const auto& [key, v] : values_) out.push_back({key, v.isBool, v.number});
+    return out;
+}
+
 }  // namespace eng

@@ -19,6 +19,7 @@
 // Used from the game-loop thread only.
 #include <map>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -45,6 +46,14 @@ public:
 
     // Every key as a "key=value" line, sorted by key; booleans as true/false.
     std::string dump() const;
+    // Every key with its value and type, sorted by key.
+    struct Entry {
+        std::string key;
+        bool isBool = false;
+        int number = 0;  // a boolean's is 1 or 0
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> entries() const;
     // False after a damaged file could not be moved aside: nothing is written then.
     bool writable() const { return writable_; }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,9 +17,12 @@
 #include <optional>
 #include <sstream>
 
+#include "app/Autoplay.h"
 #include "app/GameApplication.h"
+#include "app/LevelReport.h"
 #include "app/LoadScene.h"
 #include "app/Random.h"
+#include "app/Replay.h"
 #include "app/Script.h"
 #include "engine/director.h"
 #include "engine/driver.h"
@@ -28,6 +32,7 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "engine/store.h"
+#include "engine/texture.h"
 #include "game/LevelGoals.h"
 
 // The asset root of an installed game, relative to its executable (set by the build from
@@ -55,6 +60,9 @@ struct Options {
     bool help = false;
     int playChapter = 0, playLevel = 0;
     std::optional<std::pair<std::string, int>> levelGoals;  // file and level to print
+    bool autoplay = false, autoplayItems = false;
+    int levelReport = 0;
+    std::string record, replay;
 };
 
 // Checks of flag values: each gives "" when the value is fine, else why not.
@@ -175,6 +183,25 @@ const std::vector<Flag>& flags() {
              o.levelGoals.emplace(v[0], level);
              return std::string();
          }},
+        {"--autoplay", "", "with --play: the game plays itself, within a player's limits",
+         [](Options& o, V) {
+             o.autoplay = true;
+             return std::string();
+         }},
+        {"--autoplay-items", "", "the same, and the bot may use items and blades",
+         [](Options& o, V) {
+             o.autoplay = o.autoplayItems = true;
+             return std::string();
+         }},
+        {"--record", "FILE", "with --play: record the game to replay it exactly",
+         [](Options& o, V v) { return needText("--record", "a file", o.record = v[0]); }},
+        {"--replay", "FILE", "play a recorded game back headless and check its end",
+         [](Options& o, V v) { return needText("--replay", "a file", o.replay = v[0]); }},
+        {"--level-report", "N", "N autoplayed games of every level on all cores; CSV",
+         [](Options& o, V v) {
+             if (wholeNumberIn(v[0], 1, 100000, o.levelReport)) return std::string();
+             return "--level-report needs a number of games from 1 to 100000, not '" + v[0] + "'";
+         }},
         {"--resolve", "NAME...", "print where each name is found, then exit",
          [](Options& o, V v) {
              o.resolve.insert(o.resolve.end(), v.begin(), v.end());
@@ -263,6 +290,9 @@ struct Runner {
     std::unique_ptr<eng::WindowDriver> window;
     ScriptRun script;
     bool hasScript = false;
+    std::unique_ptr<Autoplay> bot;
+    std::unique_ptr<ReplayRecorder> recorder;
+    std::unique_ptr<ReplayPlayer> replay;
     double elapsed = 0;
     int status = 0;
     std::string endReason;  // why the run stopped, for its last log line
@@ -459,6 +489,28 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
         done = true;
         return printLevelGoals(o.levelGoals->first, o.levelGoals->second);
     }
+    if (!o.replay.empty()) {
+        if (o.playChapter || o.seed || !o.script.empty() || o.autoplay || !o.record.empty() || !o.saveDir.empty() ||
+            !o.layout.empty() || o.seconds >= 0 || !o.resolve.empty() || o.levelReport) {
+            return bad(
+                "--replay plays the recorded game as it was: no --play, --seed, --script, --autoplay, "
+                "--record, --save-dir, --layout, --seconds, --resolve or --level-report with it");
+        }
+        std::string error;
+        runner->replay = ReplayPlayer::open(o.replay, error);
+        if (!runner->replay) {
+            std::fprintf(stderr, "fruitgame: replay %s is refused: %s\n", o.replay.c_str(), error.c_str());
+            done = true;
+            return 2;
+        }
+        o.headless = true;  // played back in stepped time, with the recorded frame times
+    }
+    if (o.autoplay && !o.playChapter) return bad("--autoplay needs --play CHAPTER LEVEL");
+    if (!o.record.empty()) {
+        if (!o.playChapter) return bad("--record needs --play CHAPTER LEVEL");
+        // A recorded run fixes its seed for every reseed: the one given, or the clock's once.
+        if (!o.seed) o.seed = unsigned(std::time(nullptr));
+    }
 
     if (!o.script.empty()) {
         std::string text, why;
@@ -480,6 +532,11 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
         }
     }
     if (std::string why = assetRootProblem(assetRoot); !why.empty()) return cannot(why);
+    if (o.levelReport) {
+        done = true;
+        return runLevelReport(o.levelReport, assetRoot, stdout);
+    }
+    if (o.autoplay) runner->bot = std::make_unique<Autoplay>(Autoplay::Options{o.autoplayItems});
 
     setFixedSeed(o.seed);
     eng::FileSystem::get().setAssetRoot(assetRoot);
@@ -500,9 +557,18 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
         if (!runner->window->ok()) {
             return cannot("no window could be opened (" + runner->window->failure() + "); try --headless");
         }
+        // A recorded window run completes its loads as a stepped one does, frame for frame.
+        if (!o.record.empty()) eng::TextureCache::get().setCompletionBudget(0);
     }
 
     LoadScene::playAfterLoading(o.playChapter, o.playLevel);
+    if (runner->replay && !runner->replay->prepare()) {
+        done = true;
+        return 1;
+    }
+    if (!o.record.empty()) {
+        runner->recorder = std::make_unique<ReplayRecorder>(o.record, o.playChapter, o.playLevel, *o.seed, *o.seed);
+    }
     startGameApplication();
 
     if (!o.resolve.empty()) {
@@ -547,7 +613,9 @@ bool runnerFrame() {
     // The game ended itself (the main menu's quit, the host's "end the application").
     if (d.ended()) return stop("the game ended");
     float dt = d.frameInterval();
+    if (r.replay && !r.replay->nextStep(dt)) return stop("replay done");
     if (r.hasScript) stepScript(dt);
+    if (r.bot) r.bot->frame();
     if (r.headless) {
         // SDL turns Ctrl-C and SIGTERM into a quit event; with no window nobody else reads it.
         SDL_PumpEvents();
@@ -559,19 +627,25 @@ bool runnerFrame() {
         r.headless->step(dt);
         r.elapsed += dt;
     } else {
+        // A recorded run gets its sheets at the same step as a headless one.
+        if (r.recorder) eng::TextureCache::get().waitForDecodes();
         const bool open = r.window->frame();
         r.elapsed = d.totalTime();
         if (!open && !d.ended()) return stop("window closed");
     }
+    if (r.recorder) r.recorder->afterFrame();
     if (d.ended()) return stop("the game ended");
     if (r.opt.seconds >= 0 && r.elapsed + 1e-9 >= r.opt.seconds) return stop("time up");
     if (r.hasScript && r.script.finished() && r.opt.seconds < 0) return stop("script done");
+    if (r.bot && r.bot->done() && r.opt.seconds < 0) return stop("the bot is done");
     return true;
 }
 
 int runnerFinish() {
     if (!runner) return 0;
     int status = runner->status;
+    if (runner->recorder && !runner->recorder->finish()) status = 1;
+    if (runner->replay) status = std::max(status, runner->replay->finish());
     if (!runner->opt.screenshot.empty() && (runner->headless || runner->window)) {
         if (!saveShot(runner->opt.screenshot)) status = 1;
     }

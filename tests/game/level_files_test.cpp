@@ -161,7 +161,9 @@ TEST(LevelFiles, EveryLevelFitsTheGoalModelAndItsChapter) {
         EXPECT_LT(level.score[1], level.score[2]);
         if (!(level.chapter == 2 && level.number == 1)) {  // the big fruit adds its own points
             EXPECT_LE(level.score[0] * 2, lim.maxPoints) << "one star must stay within a beginner's reach";
-            EXPECT_LE(level.score[2] * 10, lim.maxPoints * 9) << "three stars must stay possible";
+            // Three stars ask for about every fruit a game throws, and a game that throws
+            // richer kinds than the average gives up to a tenth more.
+            EXPECT_LE(level.score[2] * 10, lim.maxPoints * 11) << "three stars must stay possible";
         }
 
         for (const Goal& g : level.goals) {

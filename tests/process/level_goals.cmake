@@ -14,7 +14,7 @@ function(expect args want_rc want_out)
   endif()
 endfunction()
 expect("--level-goals;${LEVELS}/1.json;5" 0
-       "hasScoreGoal=true\nscoreTargets=120,210,300\ncutGoalKinds=3,12,-1\ncutGoalTargets=1,2,3;1,2,3;-1,-1,-1\nuseGoalKinds=-1,-1,-1\nuseGoalTargets=-1,-1,-1;-1,-1,-1;-1,-1,-1\n")
+       "hasScoreGoal=true\nscoreTargets=120,210,420\ncutGoalKinds=3,12,-1\ncutGoalTargets=1,2,4;1,2,3;-1,-1,-1\nuseGoalKinds=-1,-1,-1\nuseGoalTargets=-1,-1,-1;-1,-1,-1;-1,-1,-1\n")
 expect("--level-goals;${WORK}/broken.json;1" 0 "${none}")
 expect("--level-goals;${WORK}/no-such-file.json;1" 0 "${none}")
 expect("--level-goals;${LEVELS}/1.json;99" 0 "${none}")

@@ -1,0 +1,59 @@
+#pragma once
+// How winnable every level is (--level-report N): every level of the three chapters is
+// played N times by the bot (Autoplay.h), headless and without rasterising, in worker
+// processes on all cores (the engine's singletons are per process), and one CSV line per
+// level gives the stars and the scores:
+//
+//   chapter,level,games,stars0,stars1,stars2,stars3,meanScore,p10Score,p90Score
+//
+// then one summary line with the mean stars of each chapter and whether the balance the
+// levels are tuned to holds (docs/content.md, "The level report").
+//
+// Every game starts as `--play C L` does, from the loading screen, on a fresh store that
+// holds no items, no blade and no doubling, with the first-time help already seen; game g
+// (from 0) of level L of chapter C is seeded reportSeed(C, L, g).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct ReportGame {
+    int chapter = 0, level = 0;
+    int score = 0, stars = 0;
+    int bombTouches = 0;  // move events of the bot that set a bomb off
+    bool ended = false;   // the game reached its end (else it ran out of time)
+    double seconds = 0;   // game time stepped, from the loading screen to the end
+};
+
+struct LevelFigures {
+    int chapter = 0, level = 0, games = 0;
+    int stars[4] = {0, 0, 0, 0};
+    double meanScore = 0;
+    int p10Score = 0, p90Score = 0;
+    double meanStars() const;
+};
+
+// The store a report game starts from, as settings.json text (no items, first-time help seen).
+extern const char* const kReportStoreJson;
+
+unsigned reportSeed(int chapter, int level, int game);
+
+// The figures of one level from its games (p10 and p90 by nearest rank).
+LevelFigures figuresOf(int chapter, int level, const std::vector<ReportGame>& games);
+// The one-line verdict on the balance of a whole table ("balance: ...").
+std::string balanceVerdict(const std::vector<LevelFigures>& table);
+
+// Prepares this process to play report games: the headless driver, the asset root, a
+// store folder of its own. Returns false (with a message on stderr) when it cannot.
+bool setUpReportProcess(const std::string& assetRoot, const std::string& storeDir);
+// One game, played to its end by the bot, in a process set up as above.
+ReportGame playReportGame(int chapter, int level, unsigned seed);
+// Leaves the process as it found the engine (the driver goes, the director is reset).
+void tearDownReportProcess();
+
+// The whole report on `workers` processes (0: one per core), printed to `out`. Returns the
+// exit status: 0 when every game was played, 1 when a worker failed (after a message).
+int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* out, int workers = 0);
+
+}  // namespace app
