@@ -13,6 +13,7 @@
 #include "game/FruitSprite.h"
 #include "game/GameScene.h"
 #include "ui/Toast.h"
+#include "ui/UIUtils.h"
 
 namespace app {
 namespace {
@@ -51,14 +52,7 @@ eng::Vec2 clampInto(eng::Vec2 p, const eng::Rect& r) {
 }
 
 // The first node of that name in the shown part of the tree.
-eng::Node* findShown(eng::Node* n, const std::string& name) {
-    if (!n || !n->visible()) return nullptr;
-    if (n->name() == name) return n;
-    for (eng::Node* c : n->children()) {
-        if (eng::Node* f = findShown(c, name)) return f;
-    }
-    return nullptr;
-}
+eng::Node* findShown(eng::Node* n, const std::string& name) { return UIUtils::seekShownNodeByName(n, name); }
 
 // A button that can be pressed now, with its middle on the screen, and what it is part of.
 struct ShownButton {

@@ -34,6 +34,7 @@
 #include "engine/store.h"
 #include "engine/texture.h"
 #include "game/LevelGoals.h"
+#include "ui/UIUtils.h"
 
 // The asset root of an installed game, relative to its executable (set by the build from
 // the install folders).
@@ -300,15 +301,6 @@ struct Runner {
 
 std::unique_ptr<Runner> runner;
 
-eng::Node* findVisible(eng::Node* n, const std::string& name) {
-    if (!n || !n->visible()) return nullptr;
-    if (n->name() == name) return n;
-    for (eng::Node* c : n->children()) {
-        if (eng::Node* f = findVisible(c, name)) return f;
-    }
-    return nullptr;
-}
-
 bool saveShot(const std::string& path) {
     bool ok = runner->headless ? runner->headless->saveScreenshot(path) : runner->window->saveScreenshot(path);
     if (ok) eng::log::debugf("runner", "screenshot %s", path.c_str());
@@ -352,7 +344,7 @@ void stepScript(float dt) {
             case ScriptCommand::Kind::TapName: {
                 eng::Vec2 p{c.x1, c.y1};
                 if (c.kind == ScriptCommand::Kind::TapName) {
-                    eng::Node* n = findVisible(eng::Director::get().runningScene(), c.text);
+                    eng::Node* n = UIUtils::seekShownNodeByName(eng::Director::get().runningScene(), c.text);
                     if (!n) {
                         eng::log::debugf("runner", "script line %d: no visible node named %s", c.line, c.text.c_str());
                         runner->status = 1;

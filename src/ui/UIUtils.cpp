@@ -20,6 +20,15 @@ Node* UIUtils::seekNodeByName(Node* root, const std::string& name) {
     return nullptr;
 }
 
+Node* UIUtils::seekShownNodeByName(Node* root, const std::string& name) {
+    if (!root || !root->visible()) return nullptr;
+    if (root->name() == name) return root;
+    for (Node* child : root->children()) {
+        if (Node* found = seekShownNodeByName(child, name)) return found;
+    }
+    return nullptr;
+}
+
 Node* UIUtils::seekNodeByTag(Node* root, int tag) {
     if (!root) return nullptr;
     if (root->tag() == tag) return root;

@@ -16,6 +16,9 @@ public:
     // pre-order, children in order of arrival; null for a null root or no match.
     static eng::Node* seekNodeByName(eng::Node* root, const std::string& name);
     static eng::Node* seekNodeByTag(eng::Node* root, int tag);
+    // The same search by name, through the shown part of the tree only (a hidden node and
+    // everything below it are passed over): what a player can see and a script can tap.
+    static eng::Node* seekShownNodeByName(eng::Node* root, const std::string& name);
 
     // Pop-in: shows the parent, then grows the box from scale 0 to 1 in 0.8 s with a bounce.
     static void runShowAction(eng::Node* node);

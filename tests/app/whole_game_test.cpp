@@ -17,19 +17,10 @@
 using testing_support::GameStage;
 
 namespace {
-eng::Node* visibleNamed(eng::Node* n, const std::string& name) {
-    if (!n || !n->visible()) return nullptr;
-    if (n->name() == name) return n;
-    for (eng::Node* c : n->children()) {
-        if (eng::Node* f = visibleNamed(c, name)) return f;
-    }
-    return nullptr;
-}
-
 struct Player {
     GameStage& stage;
     void tap(const std::string& name) {
-        eng::Node* n = visibleNamed(eng::Director::get().runningScene(), name);
+        eng::Node* n = UIUtils::seekShownNodeByName(eng::Director::get().runningScene(), name);
         ASSERT_NE(n, nullptr) << name;
         stage.tapNode(n);
     }
