@@ -189,7 +189,7 @@ const std::vector<Flag>& flags() {
              o.autoplay = true;
              return std::string();
          }},
-        {"--autoplay-items", "", "the same, and the bot may use items and blades",
+        {"--autoplay-items", "", "the same, and the bot also uses the items it has",
          [](Options& o, V) {
              o.autoplay = o.autoplayItems = true;
              return std::string();
