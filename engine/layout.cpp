@@ -205,7 +205,7 @@ void recentreTitles(Node* n) {
 
 Node* loadLayoutFromText(const std::string& text, const std::string& name) {
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    json::parse(doc, text);
     if (doc.HasParseError()) {
         log::debugf("layout", "%s is not a layout (offset %zu: %s)", name.c_str(), doc.GetErrorOffset(),
                     rapidjson::GetParseError_En(doc.GetParseError()));

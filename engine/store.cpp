@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/json_read.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -176,7 +177,7 @@ void Store::load() {
     if (!readOk) {
         problem = "read error";
     } else {
-        doc.Parse(text.c_str(), text.size());
+        json::parse(doc, text);
         if (doc.HasParseError()) {
             problem = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " at byte " +
                       std::to_string(doc.GetErrorOffset());

@@ -100,6 +100,7 @@ TEST_F(StoreTest, DamagedFilesAreKeptAsideAndDefaultsUsed) {
         "{\"format\":\"fruit-store\",\"version\":2,\"values\":{}}",     // a later version
         "{\"format\":\"fruit-store\",\"version\":1,\"values\":[]}",
         std::string("\x00\x01\x02garbage", 10),
+        std::string(1000000, '['),  // deep enough to overflow a recursive parse
     };
     int n = 0;
     for (const std::string& original : cases) {
