@@ -1,7 +1,5 @@
 #include "engine/texture.h"
 
-#include <SDL_image.h>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,6 +9,7 @@
 
 #include "engine/director.h"
 #include "engine/files.h"
+#include "engine/image_file.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/sprite_frames.h"
@@ -21,14 +20,6 @@ namespace {
 std::unordered_set<Texture*>& liveTextures() {
     static auto* live = new std::unordered_set<Texture*>();
     return *live;
-}
-
-void initImageLoaders() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    int want = IMG_INIT_PNG | IMG_INIT_JPG;
-    if ((IMG_Init(want) & want) != want) log::debugf("texture", "image loaders incomplete: %s", IMG_GetError());
 }
 
 }  // namespace
@@ -102,7 +93,6 @@ struct TextureCache::Impl {
 
     void startWorker() {
         if (worker.joinable()) return;
-        initImageLoaders();
         worker = std::thread([this] { run(); });
     }
 
@@ -114,8 +104,8 @@ struct TextureCache::Impl {
             toDecode.pop_front();
             ++decoding;
             lock.unlock();
-            SDL_Surface* s = IMG_Load(req->path.c_str());
-            std::string err = s ? std::string() : std::string(IMG_GetError());
+            std::string err;
+            SDL_Surface* s = image::load(req->path, err);
             lock.lock();
             req->surface = s;
             req->error = std::move(err);
@@ -151,10 +141,10 @@ Texture* TextureCache::load(const std::string& name) {
     }
     auto it = impl_->byPath.find(path);
     if (it != impl_->byPath.end()) return it->second.get();
-    initImageLoaders();
-    SDL_Surface* s = IMG_Load(path.c_str());
+    std::string err;
+    SDL_Surface* s = image::load(path, err);
     if (!s) {
-        log::debugf("texture", "cannot decode %s: %s", path.c_str(), IMG_GetError());
+        log::debugf("texture", "cannot decode %s: %s", path.c_str(), err.c_str());
         return nullptr;
     }
     Texture* t = Texture::createFromSurface(s, path);
