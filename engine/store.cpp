@@ -276,12 +276,13 @@ Store::Parsed Store::parse(const std::string& text) {
         out.problem = "no values";
     }
     if (!out.problem.empty()) return out;
-    for (auto& m : doc["values"].GetObject()) {
-        std::string key(m.name.GetString(), m.name.GetStringLength());
-        if (m.value.IsBool()) {
-            out.values[key] = Value{true, m.value.GetBool() ? 1 : 0};
-        } else if (m.value.IsInt()) {
-            out.values[key] = Value{false, m.value.GetInt()};
+    const rapidjson::Value& values = doc["values"];
+    for (auto m = values.MemberBegin(); m != values.MemberEnd(); ++m) {
+        std::string key(m->name.GetString(), m->name.GetStringLength());
+        if (m->value.IsBool()) {
+            out.values[key] = Value{true, m->value.GetBool() ? 1 : 0};
+        } else if (m->value.IsInt()) {
+            out.values[key] = Value{false, m->value.GetInt()};
         } else {
             out.badKeys.push_back(key);
         }
