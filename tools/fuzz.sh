@@ -44,6 +44,8 @@ seconds=$((minutes * 60))
 echo "fuzzing ${#selected[@]} targets for $minutes min, $fork processes each"
 
 pids=()
+# Ctrl-C ends the whole campaign, fuzzers included (they run in this script's process group).
+trap 'trap - INT TERM; kill -- -$$ 2>/dev/null' INT TERM
 for line in "${selected[@]}"; do
   read -r -a words <<< "$line"
   name="${words[0]}"
