@@ -1,7 +1,7 @@
 #pragma once
-// Tolerant readers for the engine's JSON data files (frame lists, particles, layouts):
-// a member of the wrong type counts as absent, so a damaged file falls back to defaults
-// member by member instead of failing whole.
+// Tolerant readers for the engine's JSON data files (frame lists, particles, layouts, the
+// store): a member of the wrong type counts as absent, so a damaged file falls back to
+// defaults member by member instead of failing whole.
 #include <rapidjson/document.h>
 
 #include <string>
@@ -11,6 +11,13 @@
 namespace eng::json {
 
 using Value = rapidjson::Value;
+
+// Every data file is parsed with this: the iterative parser keeps its stack on the heap, so
+// a deeply nested (damaged or hostile) file is an ordinary parse result, never a stack
+// overflow. It accepts exactly the documents the recursive parser does.
+inline void parse(rapidjson::Document& doc, const std::string& text) {
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+}
 
 inline const Value* member(const Value& obj, const char* name) {
     if (!obj.IsObject()) return nullptr;

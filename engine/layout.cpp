@@ -8,6 +8,7 @@
 #include "engine/atlas_label.h"
 #include "engine/button.h"
 #include "engine/files.h"
+#include "engine/image_file.h"
 #include "engine/image_view.h"
 #include "engine/json_read.h"
 #include "engine/log.h"
@@ -127,14 +128,23 @@ private:
             return b;
         }
         if (kind == "atlas") {
-            float glyph[2] = {0, 0};
-            if (!json::numbers(v, "glyph", glyph, 2) || glyph[0] <= 0 || glyph[1] <= 0) {
+            // Checked as read, before any conversion: a glyph cannot be smaller than a pixel
+            // or larger than an image (and an absurd size would not even fit an int).
+            int glyph[2] = {0, 0};
+            const Value* g = json::member(v, "glyph");
+            bool usable = g && g->IsArray() && g->Size() == 2;
+            for (unsigned i = 0; usable && i < 2; ++i) {
+                usable = (*g)[i].IsNumber() && (*g)[i].GetDouble() >= 1.0 && (*g)[i].GetDouble() <= image::kMaxSide;
+                if (usable) glyph[i] = int((*g)[i].GetDouble());
+            }
+            if (!usable) {
                 warn(path, "has no usable glyph size");
+                glyph[0] = glyph[1] = 0;  // the label keeps its text and draws nothing
             }
             std::string first = str(v, "first", path, "0");
             std::string atlas = str(v, "atlas", path, "");
-            AtlasLabel* l = AtlasLabel::create(str(v, "text", path, ""), atlas, int(glyph[0]), int(glyph[1]),
-                                               first.empty() ? '0' : first[0]);
+            AtlasLabel* l =
+                AtlasLabel::create(str(v, "text", path, ""), atlas, glyph[0], glyph[1], first.empty() ? '0' : first[0]);
             if (!l->texture()) warn(path, "has no usable atlas image " + atlas);
             return l;
         }
@@ -235,7 +245,7 @@ std::vector<std::string> layoutImages(const std::string& name) {
 
 Node* loadLayoutFromText(const std::string& text, const std::string& name) {
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    json::parse(doc, text);
     if (doc.HasParseError()) {
         log::debugf("layout", "%s is not a layout (offset %zu: %s)", name.c_str(), doc.GetErrorOffset(),
                     rapidjson::GetParseError_En(doc.GetParseError()));

@@ -29,9 +29,12 @@ bool ParticleConfig::load(const std::string& file, ParticleConfig& out) {
         log::debugf("particles", "particle file not found: %s", file.c_str());
         return false;
     }
-    std::string text = FileSystem::get().readText(file);
+    return parse(FileSystem::get().readText(file), file, out);
+}
+
+bool ParticleConfig::parse(const std::string& text, const std::string& file, ParticleConfig& out) {
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
+    json::parse(doc, text);
     if (doc.HasParseError() || !doc.IsObject()) {
         log::debugf("particles", "particle file %s is damaged", file.c_str());
         return false;

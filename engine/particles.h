@@ -42,6 +42,8 @@ struct ParticleConfig {
     // Reads a definition file; members that are missing or damaged keep the defaults above.
     // False (and a log line) when the file is missing or not a definition at all.
     static bool load(const std::string& file, ParticleConfig& out);
+    // The same over the text of a definition; `file` only names it in log lines.
+    static bool parse(const std::string& text, const std::string& file, ParticleConfig& out);
 };
 
 class ParticleSystem : public Node {

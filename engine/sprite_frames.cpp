@@ -11,13 +11,17 @@
 namespace eng {
 namespace {
 
-bool parseList(const std::string& listName, rapidjson::Document& doc) {
+bool readList(const std::string& listName, std::string& text) {
     if (!FileSystem::get().exists(listName)) {
         log::debugf("frames", "frame list not found: %s", listName.c_str());
         return false;
     }
-    std::string text = FileSystem::get().readText(listName);
-    doc.Parse(text.c_str(), text.size());
+    text = FileSystem::get().readText(listName);
+    return true;
+}
+
+bool parseList(const std::string& text, const std::string& listName, rapidjson::Document& doc) {
+    json::parse(doc, text);
     if (doc.HasParseError()) {
         log::debugf("frames", "frame list %s is damaged at offset %zu: %s", listName.c_str(), doc.GetErrorOffset(),
                     rapidjson::GetParseError_En(doc.GetParseError()));
@@ -54,8 +58,13 @@ SpriteFrameCache& SpriteFrameCache::get() {
 }
 
 int SpriteFrameCache::addFramesFromFile(const std::string& listName, Texture* texture) {
+    std::string text;
+    return readList(listName, text) ? addFramesFromText(text, listName, texture) : 0;
+}
+
+int SpriteFrameCache::addFramesFromText(const std::string& text, const std::string& listName, Texture* texture) {
     rapidjson::Document doc;
-    if (!parseList(listName, doc)) return 0;
+    if (!parseList(text, listName, doc)) return 0;
     if (!texture) {
         log::debugf("frames", "no texture for the frames of %s", listName.c_str());
         return 0;
@@ -79,8 +88,9 @@ int SpriteFrameCache::addFramesFromFile(const std::string& listName, Texture* te
 }
 
 int SpriteFrameCache::addFramesFromFile(const std::string& listName) {
+    std::string text;
     rapidjson::Document doc;
-    if (!parseList(listName, doc)) return 0;
+    if (!readList(listName, text) || !parseList(text, listName, doc)) return 0;
     std::string image = json::string(doc, "image");
     if (image.empty()) {
         log::debugf("frames", "frame list %s names no image", listName.c_str());
@@ -88,7 +98,7 @@ int SpriteFrameCache::addFramesFromFile(const std::string& listName) {
     }
     Texture* tex = TextureCache::get().load(image);
     if (!tex) return 0;
-    return addFramesFromFile(listName, tex);
+    return addFramesFromText(text, listName, tex);
 }
 
 void SpriteFrameCache::addFrame(const std::string& name, SpriteFrame* frame) {

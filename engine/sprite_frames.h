@@ -43,6 +43,8 @@ public:
     // number of frames registered; 0 and a log line when the list is missing or damaged.
     // Frames whose rectangle is malformed or leaves the texture are skipped and logged.
     int addFramesFromFile(const std::string& listName, Texture* texture);
+    // The same over the text of a list; `listName` only names it in log lines.
+    int addFramesFromText(const std::string& text, const std::string& listName, Texture* texture);
     // The same, loading the sheet image the list names (resolved like any other image).
     int addFramesFromFile(const std::string& listName);
     void addFrame(const std::string& name, SpriteFrame* frame);

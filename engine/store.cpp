@@ -6,9 +6,12 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/json_read.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -26,7 +30,23 @@ constexpr std::string_view kTag = "store";
 constexpr const char* kFormat = "fruit-store";
 constexpr int kVersion = 1;
 
-std::string tempPath(const std::string& file) { return file + ".tmp"; }
+// Every temporary file is "<file>.tmp-<16 hex digits>"; a start removes whatever carries
+// the prefix (older builds used "<file>.tmp").
+std::string tempPrefix(const std::string& file) { return file + ".tmp"; }
+
+std::string uniqueSuffix() {
+    // The exclusive create is what keeps the write safe; the random part only keeps a name
+    // planted in advance from blocking it.
+    static uint64_t counter = 0;
+    uint64_t r = 0;
+    if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
+        r = (uint64_t(::getpid()) << 32) ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    r ^= ++counter;
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "-%016llx", static_cast<unsigned long long>(r));
+    return buf;
+}
 
 bool writeAllFd(int fd, const std::string& data) {
     size_t done = 0;
@@ -39,6 +59,25 @@ bool writeAllFd(int fd, const std::string& data) {
         done += size_t(n);
     }
     return true;
+}
+
+// Creates `path`, which must not exist yet (so it is never an existing file or a link whose
+// target would be overwritten), writes `data` and syncs it. On failure nothing of it is left
+// behind and errno tells why.
+bool writeNewFile(const std::string& path, const std::string& data) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = writeAllFd(fd, data) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(path.c_str());
+        errno = err;
+    }
+    return ok;
 }
 
 // Makes the rename itself durable: without it a crash can bring back the old directory entry.
@@ -100,22 +139,32 @@ void Store::ensureOpen() const {
     self->load();
 }
 
-// Keeps the current file aside as "<file>.damaged-<n>" (moved, or copied when its readable
-// part is still in use). Returns the new name, or "" when that failed.
-std::string Store::keepAside(bool move) const {
+// Keeps the current file aside as "<file>.damaged-<n>" (the first free n). Returns the new
+// name, or "" when that failed.
+std::string Store::moveAside() const {
     const std::string file = (fs::path(directory_) / kFileName).string();
     std::error_code ec;
     for (int n = 1; n < 10000; ++n) {
         std::string aside = file + ".damaged-" + std::to_string(n);
         if (fs::exists(aside, ec) || fs::is_symlink(aside, ec)) continue;
-        if (move) {
-            if (std::rename(file.c_str(), aside.c_str()) != 0) return {};
-        } else {
-            fs::copy_file(file, aside, fs::copy_options::none, ec);
-            if (ec) return {};
-        }
+        if (std::rename(file.c_str(), aside.c_str()) != 0) return {};
         syncDirectory(directory_);
         return aside;
+    }
+    return {};
+}
+
+// The same for a file whose readable part stays in use: `text`, its content, is written to
+// the side name. A copy that cannot be written whole (a full disk) is removed again.
+std::string Store::copyAside(const std::string& text) const {
+    const std::string file = (fs::path(directory_) / kFileName).string();
+    for (int n = 1; n < 10000; ++n) {
+        std::string aside = file + ".damaged-" + std::to_string(n);
+        if (writeNewFile(aside, text)) {
+            syncDirectory(directory_);
+            return aside;
+        }
+        if (errno != EEXIST) return {};
     }
     return {};
 }
@@ -123,6 +172,7 @@ std::string Store::keepAside(bool move) const {
 void Store::load() {
     values_.clear();
     writable_ = true;
+    dirty_ = false;
     if (directory_.empty()) {
         log::debug(kTag, "no data folder (HOME is not set): settings are kept in memory only");
         writable_ = false;
@@ -132,11 +182,14 @@ void Store::load() {
     std::error_code ec;
 
     // A temporary file left by a crash was never renamed in, so the write it carried was
-    // never acknowledged: the live file is the right one.
-    const std::string tmp = tempPath(file);
-    if (fs::exists(tmp, ec) || fs::is_symlink(tmp, ec)) {
-        fs::remove(tmp, ec);
-        log::debug(kTag, "removed an unfinished write '" + tmp + "'");
+    // never acknowledged: the live file is the right one. (A link is removed, not followed.)
+    const std::string prefix = fs::path(tempPrefix(file)).filename().string();
+    for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path entry = it->path();
+        if (entry.filename().string().compare(0, prefix.size(), prefix) != 0) continue;
+        std::error_code rm;
+        fs::remove(entry, rm);
+        log::debug(kTag, "removed an unfinished write '" + entry.string() + "'");
     }
 
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -146,7 +199,7 @@ void Store::load() {
             return;
         }
         std::string why = std::strerror(errno);
-        std::string aside = keepAside(true);
+        std::string aside = moveAside();
         if (aside.empty()) {
             writable_ = false;
             log::debug(kTag, "cannot read '" + file + "' (" + why +
@@ -171,53 +224,29 @@ void Store::load() {
     }
     ::close(fd);
 
-    std::string problem;
-    rapidjson::Document doc;
-    if (!readOk) {
-        problem = "read error";
+    Parsed parsed;
+    if (readOk) {
+        parsed = parse(text);
     } else {
-        doc.Parse(text.c_str(), text.size());
-        if (doc.HasParseError()) {
-            problem = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " at byte " +
-                      std::to_string(doc.GetErrorOffset());
-        } else if (!doc.IsObject()) {
-            problem = "not a JSON object";
-        } else if (!doc.HasMember("format") || !doc["format"].IsString() ||
-                   std::strcmp(doc["format"].GetString(), kFormat) != 0) {
-            problem = "not a settings file";
-        } else if (!doc.HasMember("version") || !doc["version"].IsInt() || doc["version"].GetInt() != kVersion) {
-            problem = "unknown version";
-        } else if (!doc.HasMember("values") || !doc["values"].IsObject()) {
-            problem = "no values";
-        }
+        parsed.problem = "read error";
     }
-    if (!problem.empty()) {
-        std::string aside = keepAside(true);
+    if (!parsed.problem.empty()) {
+        std::string aside = moveAside();
         if (aside.empty()) {
             writable_ = false;
-            log::debug(kTag, "damaged settings '" + file + "' (" + problem +
+            log::debug(kTag, "damaged settings '" + file + "' (" + parsed.problem +
                                  ") could not be moved aside: defaults, and nothing will be written");
         } else {
-            log::debug(kTag, "damaged settings '" + file + "' (" + problem + "): kept it as '" + aside + "'; defaults");
+            log::debug(
+                kTag, "damaged settings '" + file + "' (" + parsed.problem + "): kept it as '" + aside + "'; defaults");
         }
         return;
     }
-
-    std::vector<std::string> bad;
-    for (auto& m : doc["values"].GetObject()) {
-        std::string key(m.name.GetString(), m.name.GetStringLength());
-        if (m.value.IsBool()) {
-            values_[key] = Value{true, m.value.GetBool() ? 1 : 0};
-        } else if (m.value.IsInt()) {
-            values_[key] = Value{false, m.value.GetInt()};
-        } else {
-            bad.push_back(key);
-        }
-    }
-    if (!bad.empty()) {
+    values_ = std::move(parsed.values);
+    if (!parsed.badKeys.empty()) {
         std::string keys;
-        for (auto& k : bad) keys += (keys.empty() ? "" : ", ") + k;
-        std::string aside = keepAside(false);
+        for (auto& k : parsed.badKeys) keys += (keys.empty() ? "" : ", ") + k;
+        std::string aside = copyAside(text);
         if (aside.empty()) {
             writable_ = false;
             log::debug(kTag, "settings '" + file + "' have unreadable entries (" + keys +
@@ -227,6 +256,38 @@ void Store::load() {
                                  aside + "'");
         }
     }
+}
+
+Store::Parsed Store::parse(const std::string& text) {
+    Parsed out;
+    rapidjson::Document doc;
+    json::parse(doc, text);
+    if (doc.HasParseError()) {
+        out.problem = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " at byte " +
+                      std::to_string(doc.GetErrorOffset());
+    } else if (!doc.IsObject()) {
+        out.problem = "not a JSON object";
+    } else if (!doc.HasMember("format") || !doc["format"].IsString() ||
+               std::strcmp(doc["format"].GetString(), kFormat) != 0) {
+        out.problem = "not a settings file";
+    } else if (!doc.HasMember("version") || !doc["version"].IsInt() || doc["version"].GetInt() != kVersion) {
+        out.problem = "unknown version";
+    } else if (!doc.HasMember("values") || !doc["values"].IsObject()) {
+        out.problem = "no values";
+    }
+    if (!out.problem.empty()) return out;
+    const rapidjson::Value& values = doc["values"];
+    for (auto m = values.MemberBegin(); m != values.MemberEnd(); ++m) {
+        std::string key(m->name.GetString(), m->name.GetStringLength());
+        if (m->value.IsBool()) {
+            out.values[key] = Value{true, m->value.GetBool() ? 1 : 0};
+        } else if (m->value.IsInt()) {
+            out.values[key] = Value{false, m->value.GetInt()};
+        } else {
+            out.badKeys.push_back(key);
+        }
+    }
+    return out;
 }
 
 bool Store::boolValue(const std::string& key, bool fallback) const {
@@ -251,11 +312,37 @@ bool Store::setInt(const std::string& key, int value) { return set(key, Value{fa
 
 bool Store::set(const std::string& key, Value v) {
     ensureOpen();
+    auto it = values_.find(key);
+    // Nothing to write when the file already holds this value.
+    if (it != values_.end() && it->second == v && !dirty_) return writable_;
     values_[key] = v;
-    return save();
+    dirty_ = true;
+    if (batchDepth_ > 0) return writable_;
+    return flush();
 }
 
-std::string Store::serialize() const {
+bool Store::flush() {
+    if (!dirty_) return writable_;
+    if (!save()) return false;
+    dirty_ = false;
+    return true;
+}
+
+Store::Batch::Batch(Store& store) : store_(store) {
+    store_.ensureOpen();
+    ++store_.batchDepth_;
+}
+
+Store::Batch::~Batch() { commit(); }
+
+bool Store::Batch::commit() {
+    if (!open_) return store_.writable_ && !store_.dirty_;
+    open_ = false;
+    if (--store_.batchDepth_ > 0) return store_.writable_;
+    return store_.flush();
+}
+
+std::string Store::serialize(const std::map<std::string, Value>& values) {
     rapidjson::StringBuffer out;
     rapidjson::Writer<rapidjson::StringBuffer> w(out);
     w.StartObject();
@@ -265,7 +352,7 @@ std::string Store::serialize() const {
     w.Int(kVersion);
     w.Key("values");
     w.StartObject();
-    for (const auto& [key, v] : values_) {
+    for (const auto& [key, v] : values) {
         w.Key(key.c_str(), rapidjson::SizeType(key.size()));
         if (v.isBool) {
             w.Bool(v.number != 0);
@@ -289,26 +376,25 @@ bool Store::save() const {
         if (!ec && !parent.empty()) syncDirectory(parent.string());
     }
     const std::string file = (fs::path(directory_) / kFileName).string();
-    const std::string tmp = tempPath(file);
-    const std::string data = serialize();
-
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        log::debug(kTag, "cannot write '" + tmp + "': " + std::strerror(errno));
-        return false;
+    const std::string data = serialize(values_);
+    std::string tmp;
+    bool written = false;
+    for (int attempt = 0; attempt < 8 && !written; ++attempt) {
+        tmp = tempPrefix(file) + uniqueSuffix();
+        written = writeNewFile(tmp, data);
+        if (!written && errno != EEXIST) break;
     }
-    bool ok = writeAllFd(fd, data) && ::fsync(fd) == 0;
     int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), file.c_str()) != 0) {
-        ok = false;
+    if (written && std::rename(tmp.c_str(), file.c_str()) != 0) {
         err = errno;
-    }
-    if (!ok) {
         ::unlink(tmp.c_str());
+        written = false;
+    }
+    if (!written) {
         log::debug(kTag, "cannot save settings to '" + file + "': " + std::strerror(err));
         return false;
     }
+    ++fileWrites_;
     if (!syncDirectory(directory_)) {
         log::debug(kTag, "cannot sync the folder '" + directory_ + "'");
         return false;

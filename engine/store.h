@@ -2,16 +2,23 @@
 // The saved settings: booleans and integers by string key, kept in one JSON file
 // ("settings.json") in the user's data folder. The file format is in docs/formats.md.
 //
-// Every set writes the whole file through at once and atomically: a temporary file in the
-// same folder is written, flushed and synced, renamed over the old file, and the folder is
-// synced. A crash at any moment leaves the old or the new file, never a torn one, and a
-// set that returned true survives a crash right after it.
+// Every change is written through at once and atomically: the whole file goes to a new
+// temporary file in the same folder (created exclusively under a fresh name, so it is
+// never an existing file or a link), is flushed and synced, renamed over the old file, and
+// the folder is synced. A crash at any moment leaves the old or the new file, never a torn
+// one, and a set that returned true survives a crash right after it. Setting a key to the
+// value it already holds writes nothing.
+//
+// Changes that belong together (a grant of several items) are made inside a Batch: they
+// reach the disk in one replacement when the outermost batch ends, so a crash keeps all of
+// them or none.
 //
 // A damaged or unreadable file is never overwritten: it is renamed aside to
 // "settings.json.damaged-<n>" and logged, and the store starts from defaults. If it cannot
 // be moved aside, the store keeps its values in memory only and writes nothing. A file
 // that is sound but holds some entries of another type keeps the readable entries; a copy
-// of the original is kept aside the same way and the bad entries are logged.
+// of the original is kept aside the same way (a copy that cannot be written whole, on a
+// full disk, is removed) and the bad entries are logged.
 //
 // Types: a boolean read as an integer is 1 (true) or 0 (false); an integer read as a
 // boolean is true when it is non-zero. Setting a key replaces its value and its type.
@@ -41,8 +48,28 @@ public:
     int intValue(const std::string& key, int fallback) const;
     bool has(const std::string& key) const;
     // Return false when the value could not be made durable (it is still kept in memory).
+    // Inside a batch they only change memory and return whether the store can write; the
+    // batch's commit() tells whether the changes were made durable.
     bool setBool(const std::string& key, bool value);
     bool setInt(const std::string& key, int value);
+
+    // Holds back the writes of the store while alive; the outermost batch writes every
+    // change made meanwhile in one replacement of the file when it commits or ends.
+    // Batches nest: an inner one joins the outer one.
+    class Batch {
+    public:
+        explicit Batch(Store& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Ends the batch now. True when its changes are durable (an inner batch: when the
+        // store can still write; the outer one decides).
+        bool commit();
+
+    private:
+        Store& store_;
+        bool open_ = true;
+    };
 
     // Every key as a "key=value" line, sorted by key; booleans as true/false.
     std::string dump() const;
@@ -56,6 +83,8 @@ public:
     std::vector<Entry> entries() const;
     // False after a damaged file could not be moved aside: nothing is written then.
     bool writable() const { return writable_; }
+    // How many times this store has replaced its file (tests, benchmarks).
+    long fileWrites() const { return fileWrites_; }
 
     // Where the store lives by default: $XDG_DATA_HOME/fruitgame when XDG_DATA_HOME is an
     // absolute path, else $HOME/.local/share/fruitgame.
@@ -65,23 +94,38 @@ public:
 
     static constexpr const char* kFileName = "settings.json";
 
-private:
+    // What a settings file holds: the readable values, the keys of unreadable entries, or
+    // why it is no settings file at all (`problem` is then set and nothing else). The file
+    // reader and the writer's text, without the file system.
     struct Value {
         bool isBool = false;
         int number = 0;
+        bool operator==(const Value&) const = default;
     };
+    struct Parsed {
+        std::string problem;
+        std::map<std::string, Value> values;
+        std::vector<std::string> badKeys;
+    };
+    static Parsed parse(const std::string& text);
+    static std::string serialize(const std::map<std::string, Value>& values);
 
+private:
     Store() = default;  // the process-wide one, opened lazily
     void ensureOpen() const;
     void load();
     bool set(const std::string& key, Value v);
+    bool flush();
     bool save() const;
-    std::string serialize() const;
-    std::string keepAside(bool move) const;
+    std::string moveAside() const;
+    std::string copyAside(const std::string& text) const;
 
     std::string directory_;
     std::map<std::string, Value> values_;
     bool writable_ = true;
+    bool dirty_ = false;  // memory holds changes the file does not (a batch, a failed write)
+    int batchDepth_ = 0;
+    mutable long fileWrites_ = 0;
     mutable bool opened_ = false;
 };
 

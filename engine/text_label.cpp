@@ -37,7 +37,13 @@ TTF_Font* openFont(const std::string& file, int points) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says __SANITIZE_ADDRESS__, clang (the fuzz build) __has_feature(address_sanitizer).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FRUIT_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(FRUIT_ADDRESS_SANITIZER)
 // Fontconfig's configuration parser loses one small block per process while loading its
 // files, and the D-Bus client SDL's window start-up uses keeps one buffer to the end
 // (nothing we can free); the leak checker of sanitised builds is told so. The list lives

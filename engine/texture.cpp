@@ -1,7 +1,5 @@
 #include "engine/texture.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +11,7 @@
 
 #include "engine/director.h"
 #include "engine/files.h"
+#include "engine/image_file.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/sprite_frames.h"
@@ -59,14 +58,6 @@ SDL_Surface* convertedForUpload(SDL_Surface* s, const std::vector<Uint32>& forma
     if (!c) return s;  // SDL converts it when it makes the texture
     SDL_FreeSurface(s);
     return c;
-}
-
-void initImageLoaders() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    int want = IMG_INIT_PNG | IMG_INIT_JPG;
-    if ((IMG_Init(want) & want) != want) log::debugf("texture", "image loaders incomplete: %s", IMG_GetError());
 }
 
 }  // namespace
@@ -183,7 +174,6 @@ struct TextureCache::Impl {
 
     void startWorker() {
         if (worker.joinable()) return;
-        initImageLoaders();
         worker = std::thread([this] { run(); });
     }
 
@@ -195,8 +185,8 @@ struct TextureCache::Impl {
             toDecode.pop_front();
             ++decoding;
             lock.unlock();
-            SDL_Surface* s = IMG_Load(req->path.c_str());
-            std::string err = s ? std::string() : std::string(IMG_GetError());
+            std::string err;
+            SDL_Surface* s = image::load(req->path, err);
             const bool opaque = Texture::surfaceIsOpaque(s);
             s = convertedForUpload(s, req->formats);
             lock.lock();
@@ -314,10 +304,10 @@ Texture* TextureCache::load(const std::string& name) {
     if (it != impl_->byPath.end()) return it->second.get();
     if (Texture* t = loadPreloaded(path)) return t;
     ++impl_->decodedOnDemand;
-    initImageLoaders();
-    SDL_Surface* s = IMG_Load(path.c_str());
+    std::string err;
+    SDL_Surface* s = image::load(path, err);
     if (!s) {
-        log::debugf("texture", "cannot decode %s: %s", path.c_str(), IMG_GetError());
+        log::debugf("texture", "cannot decode %s: %s", path.c_str(), err.c_str());
         return nullptr;
     }
     Texture* t = Texture::createFromSurface(s, path);

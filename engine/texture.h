@@ -2,8 +2,9 @@
 // Images on the GPU side of the renderer, and the cache that loads them by file name.
 //
 // Names resolve through the search folders (FileSystem); the cache is keyed by the resolved
-// path, so two names that find the same file share one texture. A missing or undecodable
-// image is logged and gives no texture, never a crash.
+// path, so two names that find the same file share one texture. Images are PNG or JPEG
+// files, decoded by engine/image_file.h as their extension says. A missing, refused or
+// damaged image is logged once and gives no texture, never a crash or a hang.
 //
 // Asynchronous loads decode on one worker thread into a surface; the texture is made and
 // the completion called on the game-loop thread, from runCompletions(), which the director

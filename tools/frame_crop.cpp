@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("image") || !doc["image"].IsString() ||
         !doc.HasMember("frames") || !doc["frames"].IsObject()) {
         std::fprintf(stderr, "frame_crop: %s is not a frame list (needs \"image\" and \"frames\")\n",

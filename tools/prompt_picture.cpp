@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (doc.HasParseError()) {
         std::fprintf(stderr, "prompt_picture: %s is not valid JSON (offset %zu)\n", levelsPath.string().c_str(),
                      doc.GetErrorOffset());

@@ -145,7 +145,7 @@ TEST(SheetBuilder, CopiesEveryFrameToItsRectangleAndWritesTheFrameList) {
         << error;
 
     rapidjson::Document doc;
-    doc.Parse(readText(opt.framesPath).c_str());
+    doc.Parse<rapidjson::kParseIterativeFlag>(readText(opt.framesPath).c_str());
     ASSERT_FALSE(doc.HasParseError());
     EXPECT_STREQ(doc["format"].GetString(), "fruit-frames");
     EXPECT_EQ(doc["version"].GetInt(), 1);
@@ -250,7 +250,7 @@ TEST(SheetBuilder, TrimsNamedFramesToTheirVisiblePixelsOnly) {
     ASSERT_TRUE(fruittools::buildSheet({(dir / "half.png").string(), (dir / "box.png").string()}, opt, &error))
         << error;
     rapidjson::Document doc;
-    doc.Parse(readText(opt.framesPath).c_str());
+    doc.Parse<rapidjson::kParseIterativeFlag>(readText(opt.framesPath).c_str());
     ASSERT_FALSE(doc.HasParseError());
     const auto& half = doc["frames"]["half.png"]["rect"];
     const auto& box = doc["frames"]["box.png"]["rect"];

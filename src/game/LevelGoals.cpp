@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "engine/json_read.h"
+
 namespace goals {
 namespace {
 
@@ -52,8 +54,7 @@ std::string join(const std::array<int, 3>& v) {
 LevelGoals parseLevelGoals(std::string_view text, int level) {
     LevelGoals g;
     rapidjson::Document doc;
-    // Iterative: a deeply nested file cannot exhaust the stack; it accepts the same documents.
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    eng::json::parse(doc, std::string(text));
     if (doc.HasParseError() || !doc.IsObject()) return g;
     const Value* data = nonEmptyArray(doc, "leveldata");
     if (!data || level < 1 || rapidjson::SizeType(level) > data->Size()) return g;

@@ -126,20 +126,27 @@ int addCount(int count, int delta) {
 }
 }  // namespace
 
+// A grant of several keys is one batch of the store: a crash keeps all of it or none.
 void GameManager::award(int shalou, int xgsy, int fuhuo) {
-    setFuhuoNum(addCount(fuhuoNum, fuhuo));
-    setShalouNum(addCount(shalouNum, shalou));
-    setXgsyNum(addCount(xgsyNum, xgsy));
+    {
+        eng::Store::Batch batch(store());
+        setFuhuoNum(addCount(fuhuoNum, fuhuo));
+        setShalouNum(addCount(shalouNum, shalou));
+        setXgsyNum(addCount(xgsyNum, xgsy));
+    }
     if (GameScene::isInGame && gameScene) gameScene->refushTextAlas();
 }
 
 void GameManager::getSuperBigGift() {
+    eng::Store::Batch batch(store());
     award(5, 5, 5);
     setIsHaveEquip1(true);
     setIsHaveEquip2(true);
 }
 
 void GameManager::getFirstGameAward() {
+    // The flag and the gifts together: never the flag without the gifts.
+    eng::Store::Batch batch(store());
     setIsFirstGame(false);
     award(1, 1, 1);
 }
@@ -222,6 +229,7 @@ void GameManager::setStarAndUnLock(int stars) {
     }
     stars = std::min(stars, 3);
     eng::Store& s = store();
+    eng::Store::Batch batch(s);
     const std::string openKey = openLevelKey(c);
     const int open = s.intValue(openKey, 1);
     const std::string star = starKey(c, l);
@@ -245,6 +253,7 @@ void GameManager::setStarAndUnLock(int stars) {
 
 void GameManager::openAllLevel() {
     eng::Store& s = store();
+    eng::Store::Batch batch(s);
     s.setInt(kOpenBigLevelKey, 3);
     for (int c = 1; c <= 3; ++c) s.setInt(openLevelKey(c), 8);
 }

@@ -10,6 +10,10 @@
 // but never read back. Progress: "openBigLevelId" (1), the open-level key of each chapter
 // (1) and "Star_<chapter>_<level>" (0).
 //
+// Every grant of several keys (award, getSuperBigGift, getFirstGameAward, openAllLevel,
+// setStarAndUnLock) reaches the store's file in one replacement, so a crash keeps all of
+// it or none.
+//
 // Everything runs on the game-loop thread.
 #include <concepts>
 #include <cstddef>

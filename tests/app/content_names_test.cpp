@@ -113,7 +113,7 @@ TEST_F(ContentNames, EveryFrameIsInASheet) {
         }
         rapidjson::Document doc;
         std::string text = eng::FileSystem::get().readText(list);
-        doc.Parse(text.c_str(), text.size());
+        doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
         ASSERT_FALSE(doc.HasParseError());
         ASSERT_TRUE(doc.IsObject() && doc.HasMember("frames") && doc["frames"].IsObject());
         ASSERT_TRUE(doc.HasMember("image") && doc["image"].IsString());

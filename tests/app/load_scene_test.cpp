@@ -96,34 +96,42 @@ TEST(LoadScene, SheetsArrivingAfterTheScreenIsGoneAreStillRegistered) {
     EXPECT_TRUE(hasFrame(kFruitFrame));
 }
 
-TEST(LoadScene, AMissingSheetImageLeavesTheOthersAndTheSwitch) {
-    // A mirror of the asset root without "keepcutTips.png".
+TEST(LoadScene, AMissingOrDamagedSheetImageLeavesTheOthersAndTheSwitch) {
     namespace fs = std::filesystem;
-    fs::path mirror = fs::temp_directory_path() / ("fruit-test-assets-" + std::to_string(::getpid()));
-    fs::remove_all(mirror);
-    for (auto& entry : fs::recursive_directory_iterator(FRUIT_ASSET_ROOT)) {
-        fs::path rel = fs::relative(entry.path(), FRUIT_ASSET_ROOT);
-        if (entry.is_directory()) {
-            fs::create_directories(mirror / rel);
-        } else if (entry.path().filename() != "keepcutTips.png") {
-            fs::create_symlink(entry.path(), mirror / rel);
+    // A mirror of the asset root where "keepcutTips.png" is missing, or cut short as a
+    // damaged download would be (that once kept the loading screen up for ever).
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "missing");
+        fs::path mirror = fs::temp_directory_path() / ("fruit-test-assets-" + std::to_string(::getpid()));
+        fs::remove_all(mirror);
+        fs::create_directories(mirror);
+        for (auto& entry : fs::recursive_directory_iterator(FRUIT_ASSET_ROOT)) {
+            fs::path rel = fs::relative(entry.path(), FRUIT_ASSET_ROOT);
+            if (entry.is_directory()) {
+                fs::create_directories(mirror / rel);
+            } else if (entry.path().filename() != "keepcutTips.png") {
+                fs::create_symlink(entry.path(), mirror / rel);
+            } else if (damaged) {
+                fs::copy_file(entry.path(), mirror / rel);
+                fs::resize_file(mirror / rel, 41);
+            }
         }
+        GameStage stage;
+        eng::FileSystem::get().setAssetRoot(mirror.string());
+        testing_support::LogCapture log;
+
+        eng::Director::get().replaceScene(LoadScene::createScene());
+        stage.step();
+        finishLoads(stage);
+        stage.driver->advance(1.0f, 1.f / 60.f);
+
+        EXPECT_NE(stage.screenAs<MainScene>(), nullptr);
+        EXPECT_TRUE(hasFrame(kEffectFrame));
+        EXPECT_FALSE(hasFrame(kComboFrame));
+        EXPECT_TRUE(hasFrame(kFruitFrame));
+        EXPECT_TRUE(log.contains("keepcutTips.png"));
+        fs::remove_all(mirror);
     }
-    GameStage stage;
-    eng::FileSystem::get().setAssetRoot(mirror.string());
-    testing_support::LogCapture log;
-
-    eng::Director::get().replaceScene(LoadScene::createScene());
-    stage.step();
-    finishLoads(stage);
-    stage.driver->advance(1.0f, 1.f / 60.f);
-
-    EXPECT_NE(stage.screenAs<MainScene>(), nullptr);
-    EXPECT_TRUE(hasFrame(kEffectFrame));
-    EXPECT_FALSE(hasFrame(kComboFrame));
-    EXPECT_TRUE(hasFrame(kFruitFrame));
-    EXPECT_TRUE(log.contains("keepcutTips.png"));
-    fs::remove_all(mirror);
 }
 
 // Behind the sheets the loader decodes every picture of the menus and their dialogs, so

@@ -126,6 +126,30 @@ TEST(Layout, DamagedLayoutLoadsWhatItCanAndLogsTheRest) {
     for (const char* e : expected) EXPECT_TRUE(log.contains(e)) << e;
 }
 
+// A glyph size is checked before it is converted: absurd, empty, negative and fractional
+// sizes are unusable, so the label keeps its text and draws nothing.
+TEST(Layout, AtlasGlyphSizesOutsideOneTo4096PixelsAreUnusable) {
+    MediaStage stage;
+    const char* unusable[] = {"[1e10, 12]", "[1e39, 12]", "[-2e11, 12]", "[8, 1e300]", "[0, 12]",
+                              "[-3, 12]",   "[8, 0.5]",   "[4097, 12]",  "[8, \"x\"]", "[8]"};
+    for (const char* glyph : unusable) {
+        SCOPED_TRACE(glyph);
+        LogCapture log;
+        RefPtr<Node> root = loadLayoutFromText(std::string("{\"root\":{\"kind\":\"atlas\",\"text\":\"12\",") +
+                                                   "\"atlas\":\"digits.png\",\"glyph\":" + glyph + "}}",
+                                               "glyphs");
+        auto* label = dynamic_cast<AtlasLabel*>(root.get());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->glyphSize(), Size(0, 0));
+        EXPECT_EQ(label->texture(), nullptr);
+        EXPECT_EQ(label->text(), "12");
+        EXPECT_TRUE(log.contains("no usable glyph size"));
+    }
+    RefPtr<Node> fine = loadLayoutFromText(
+        "{\"root\":{\"kind\":\"atlas\",\"text\":\"1\",\"atlas\":\"digits.png\",\"glyph\":[8,12.5]}}", "glyphs");
+    EXPECT_EQ(dynamic_cast<AtlasLabel*>(fine.get())->glyphSize(), Size(8, 12));
+}
+
 TEST(Layout, UnreadableFilesGiveNoTree) {
     MediaStage stage;
     LogCapture log;

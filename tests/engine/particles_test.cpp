@@ -61,6 +61,12 @@ TEST(ParticleConfig, ReadsEveryMemberAndDefaultsDamagedOnes) {
     EXPECT_TRUE(log.contains("particle file not found: none.plist"));
     EXPECT_FALSE(ParticleConfig::load("damaged.plist", d));
     EXPECT_TRUE(log.contains("particle file damaged.plist is damaged"));
+    // Nesting a million deep neither overflows the stack nor changes what is read.
+    const std::string deep(1000000, '[');
+    EXPECT_FALSE(ParticleConfig::parse(deep, "deep.plist", d));
+    EXPECT_TRUE(log.contains("particle file deep.plist is damaged"));
+    ASSERT_TRUE(ParticleConfig::parse("{\"life\":2,\"x\":" + deep + std::string(deep.size(), ']') + "}", "sound", d));
+    EXPECT_FLOAT_EQ(d.life, 2);
     // A system from a missing file is harmless: it shows nothing.
     ParticleSystem* empty = ParticleSystem::create("none.plist");
     stage.scene->addChild(empty);

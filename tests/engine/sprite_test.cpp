@@ -51,6 +51,19 @@ TEST(SpriteFrameCache, MissingOrDamagedListsAndUnknownNamesDegrade) {
     EXPECT_EQ(SpriteFrameCache::get().frame("red.png")->texture(), TextureCache::get().find("sheet.png"));
 }
 
+// Nesting a million deep neither overflows the stack nor changes what is read.
+TEST(SpriteFrameCache, DeeplyNestedListsAreReadOrDamagedNeverACrash) {
+    MediaStage stage;
+    LogCapture log;
+    Texture* sheet = TextureCache::get().load("sheet.png");
+    const std::string deep(1000000, '[');
+    const std::string sound =
+        "{\"frames\":{\"a.png\":{\"rect\":[0,0,4,4]}},\"x\":" + deep + std::string(deep.size(), ']') + "}";
+    EXPECT_EQ(SpriteFrameCache::get().addFramesFromText(deep, "deep.plist", sheet), 0);
+    EXPECT_TRUE(log.contains("frame list deep.plist is damaged"));
+    EXPECT_EQ(SpriteFrameCache::get().addFramesFromText(sound, "sound.plist", sheet), 1);
+}
+
 TEST(SpriteFrameCache, AsyncSheetLoadThenRegisterAsTheLoadingScreenDoes) {
     MediaStage stage;
     int registered = -1;

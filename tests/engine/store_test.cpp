@@ -1,6 +1,7 @@
 #include "engine/store.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,7 @@ TEST_F(StoreTest, DamagedFilesAreKeptAsideAndDefaultsUsed) {
         "{\"format\":\"fruit-store\",\"version\":2,\"values\":{}}",     // a later version
         "{\"format\":\"fruit-store\",\"version\":1,\"values\":[]}",
         std::string("\x00\x01\x02garbage", 10),
+        std::string(1000000, '['),  // deep enough to overflow a recursive parse
     };
     int n = 0;
     for (const std::string& original : cases) {
@@ -150,6 +152,74 @@ TEST_F(StoreTest, AnUnfinishedWriteIsDroppedForTheLiveFile) {
     EXPECT_TRUE(log.contains("unfinished write"));
 }
 
+// A link planted where the temporary file used to go is neither followed nor truncated.
+TEST_F(StoreTest, TheTemporaryFileIsNeverALinkOrAnExistingFile) {
+    Store s(dir.string());
+    ASSERT_TRUE(s.setInt("a", 1));
+    write(dir / "victim", "precious");
+    fs::create_symlink(dir / "victim", file().string() + ".tmp");
+    ASSERT_TRUE(s.setInt("a", 2));
+    EXPECT_EQ(read(dir / "victim"), "precious");
+    EXPECT_EQ(Store(dir.string()).intValue("a", 0), 2);
+    // The next start removes the link itself, never its target.
+    EXPECT_FALSE(fs::is_symlink(file().string() + ".tmp"));
+    EXPECT_EQ(read(dir / "victim"), "precious");
+}
+
+// On a full disk the copy of a file with unreadable entries cannot be written: nothing of
+// it stays behind, launch after launch, and the file itself is left as it was.
+TEST_F(StoreTest, AFullDiskLeavesNoPartialCopyAside) {
+    const std::string original =
+        "{\"format\":\"fruit-store\",\"version\":1,\"values\":{\"shalouNum\":3,\"name\":\"x\"}}";
+    write(file(), original);
+    for (int launch = 0; launch < 2; ++launch) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Any byte written to a file now fails, as on a full disk.
+            rlimit none{0, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            std::signal(SIGXFSZ, SIG_IGN);
+            eng::log::setQuiet(true);
+            Store s(dir.string());
+            ::_exit(s.writable() || s.intValue("shalouNum", 0) != 3 ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path(), file());
+    EXPECT_EQ(read(file()), original);
+}
+
+// Changes made in a batch reach the disk in one replacement of the file; a value that does
+// not change costs no write.
+TEST_F(StoreTest, ABatchIsOneReplacementAndAnUnchangedValueNone) {
+    Store s(dir.string());
+    ASSERT_TRUE(s.setInt("a", 1));
+    const long before = s.fileWrites();
+    {
+        Store::Batch outer(s);
+        EXPECT_TRUE(s.setInt("a", 2));
+        {
+            Store::Batch inner(s);
+            EXPECT_TRUE(s.setBool("b", true));
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_EQ(Store(dir.string()).dump(), "a=1\n") << "nothing reaches the disk before the batch ends";
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(s.fileWrites(), before + 1);
+    EXPECT_EQ(Store(dir.string()).dump(), "a=2\nb=true\n");
+    EXPECT_TRUE(s.setInt("a", 2));
+    EXPECT_TRUE(s.setBool("b", true));
+    { Store::Batch nothing(s); }
+    EXPECT_EQ(s.fileWrites(), before + 1);
+    // The same value under another type is a change.
+    EXPECT_TRUE(s.setInt("b", 1));
+    EXPECT_EQ(s.fileWrites(), before + 2);
+}
+
 TEST_F(StoreTest, AFolderThatCannotBeWrittenKeepsValuesInMemory) {
     // The data folder's path runs through a regular file, so it can never be created.
     write(dir / "blocker", "x");
@@ -157,6 +227,11 @@ TEST_F(StoreTest, AFolderThatCannotBeWrittenKeepsValuesInMemory) {
     Store s((dir / "blocker" / "data").string());
     EXPECT_FALSE(s.setInt("shalouNum", 5));
     EXPECT_EQ(s.intValue("shalouNum", 1), 5);
+    // Setting the value it holds in memory again is still no durable write.
+    EXPECT_FALSE(s.setInt("shalouNum", 5));
+    Store::Batch batch(s);
+    s.setInt("xgsyNum", 2);
+    EXPECT_FALSE(batch.commit());
     EXPECT_TRUE(log.contains("cannot"));
     EXPECT_EQ(read(dir / "blocker"), "x");
 }

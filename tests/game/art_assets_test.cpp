@@ -67,7 +67,7 @@ protected:
         std::map<std::string, FrameRect> out;
         std::string text = eng::FileSystem::get().readText(sheet + ".plist");
         rapidjson::Document doc;
-        doc.Parse(text.c_str(), text.size());
+        doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
         if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("frames") || !doc["frames"].IsObject()) {
             ADD_FAILURE() << sheet << ".plist is not a frame list";
             return out;

@@ -105,7 +105,7 @@ std::vector<Level> loadChapter(int chapter) {
     const std::string text = readFile(path);
     EXPECT_FALSE(text.empty()) << path << " is missing or empty";
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     EXPECT_FALSE(doc.HasParseError()) << path << " is not valid JSON";
     if (doc.HasParseError() || !doc.IsObject()) return levels;
     EXPECT_TRUE(doc.HasMember("leveldata") && doc["leveldata"].IsArray());

@@ -38,7 +38,7 @@ std::string readFile(const fs::path& p) {
 // The shipped level file of a chapter; false when it does not parse.
 bool loadChapter(int chapter, rapidjson::Document& doc) {
     const std::string text = readFile(kAssets / "LevelData" / (std::to_string(chapter) + ".json"));
-    doc.Parse(text.c_str());
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
     return !doc.HasParseError();
 }
 

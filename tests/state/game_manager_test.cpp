@@ -169,6 +169,35 @@ TEST_F(GameManagerTest, FirstGameAwardClearsTheFlagAndGivesOneOfEach) {
     EXPECT_FALSE(gm()->getIsFirstGame());
 }
 
+// Every grant of several keys replaces the file once, so a crash keeps all of it or none.
+TEST_F(GameManagerTest, MultiKeyGrantsReachTheDiskInOneWrite) {
+    struct Case {
+        const char* what;
+        std::function<void(GameManager*)> grant;
+    };
+    const Case cases[] = {
+        {"award", [](GameManager* g) { g->award(1, 2, 3); }},
+        {"first-game award", [](GameManager* g) { g->getFirstGameAward(); }},
+        {"super big gift", [](GameManager* g) { g->getSuperBigGift(); }},
+        {"game-centre award", [](GameManager* g) { g->getTesselGameCenterAward(); }},
+        {"open all", [](GameManager* g) { g->getFreePayResultById(7); }},
+        {"last level won",
+         [](GameManager* g) {
+             g->setBigLevelId(1);
+             g->setLevelId(8);
+             g->setStarAndUnLock(3);
+         }},
+    };
+    for (const Case& c : cases) {
+        const long before = store().fileWrites();
+        const std::string was = store().dump();
+        c.grant(gm());
+        EXPECT_EQ(store().fileWrites() - before, 1) << c.what;
+        EXPECT_NE(store().dump(), was) << c.what;
+        EXPECT_EQ(onDisk().dump(), store().dump()) << c.what;
+    }
+}
+
 TEST_F(GameManagerTest, GameCentreAwardClosesTheOpenAboutDialogOnce) {
     eng::Node* parent = eng::Node::create();
     parent->retain();

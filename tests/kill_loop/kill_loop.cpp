@@ -1,0 +1,207 @@
+// The kill loop: the game's saves under SIGKILL.
+//
+//   kill_loop [--kills N] [--seed S] [--dir DIR]
+//
+// Round after round, a child process opens the saved folder as a launch does and makes a
+// seeded stream of the changes the game saves (the sound switch, item grants, the first-game
+// award and the other multi-key gifts, won games with their stars and unlocks), reporting
+// through a pipe each change that came back acknowledged. The parent kills it with SIGKILL
+// after a random number of them and a random fraction of a save more, then restarts: the
+// folder must hold a file that parses, and exactly the state after the acknowledged changes,
+// or after the one in flight too (a kill between its write and its report). A multi-key change
+// torn in half, a lost acknowledged change, a damaged file or a copy kept aside is a failure.
+// The same stream replayed over a memory-only store gives the two states to compare with.
+//
+// Prints one line of figures and exits 1 on any failure.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "engine/log.h"
+#include "engine/store.h"
+#include "state/GameManager.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// One change of the stream, drawn from the round's generator.
+void change(GameManager* gm, std::mt19937& rng) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    switch (pick(0, 9)) {
+        case 0:
+        case 1:
+            gm->setIsHaveMusic(!gm->getIsHaveMusic());
+            break;
+        case 2:
+        case 3:
+            gm->award(pick(-2, 5), pick(-2, 5), pick(-2, 5));
+            break;
+        case 4:
+            gm->getFirstGameAward();
+            break;
+        case 5:
+            gm->getFreePayResultById(pick(0, 9));  // 7 opens every level, 9 is the super big gift
+            break;
+        default:  // a won game
+            gm->setBigLevelId(pick(1, 3));
+            gm->setLevelId(pick(1, 8));
+            gm->setStarAndUnLock(pick(1, 3));
+            break;
+    }
+}
+
+// Makes the process-wide store a memory-only one holding `dump` ("key=value" lines) and
+// GameManager a fresh launch over it.
+void launchInMemory(const std::string& dump) {
+    eng::Store& s = eng::Store::get();
+    s.setDirectory("");
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (value == "true" || value == "false") {
+            s.setBool(key, value == "true");
+        } else {
+            s.setInt(key, std::stoi(value));
+        }
+    }
+    GameManager::resetForTests();
+}
+
+// The states after `acked` and after `acked + 1` changes of the stream, from `start`.
+std::pair<std::string, std::string> expected(const std::string& start, uint32_t seed, long acked) {
+    launchInMemory(start);
+    std::mt19937 rng(seed);
+    GameManager* gm = GameManager::getInstance();
+    for (long i = 0; i < acked; ++i) change(gm, rng);
+    std::string before = eng::Store::get().dump();
+    change(gm, rng);
+    return {before, eng::Store::get().dump()};
+}
+
+[[noreturn]] void runChild(const std::string& dir, uint32_t seed, int ackFd) {
+    eng::Store::get().setDirectory(dir);
+    GameManager::resetForTests();
+    std::mt19937 rng(seed);
+    for (;;) {
+        change(GameManager::getInstance(), rng);
+        const char b = 1;
+        if (::write(ackFd, &b, 1) != 1) ::_exit(4);
+    }
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long kills = 1000;
+    uint32_t seed = 1;
+    std::string dir;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--kills") {
+            kills = std::atol(argv[i + 1]);
+        } else if (flag == "--seed") {
+            seed = uint32_t(std::strtoul(argv[i + 1], nullptr, 10));
+        } else if (flag == "--dir") {
+            dir = argv[i + 1];
+        } else {
+            std::fprintf(stderr, "usage: kill_loop [--kills N] [--seed S] [--dir DIR]\n");
+            return 2;
+        }
+    }
+    const bool ownDir = dir.empty();
+    if (ownDir) dir = (fs::temp_directory_path() / ("fruit-kill-loop-" + std::to_string(::getpid()))).string();
+    fs::remove_all(dir);
+    eng::log::setQuiet(true);
+    std::string problems;
+    eng::log::setSink([&](std::string_view tag, std::string_view line) {
+        if (line.find("damaged") != std::string_view::npos || line.find("unreadable") != std::string_view::npos ||
+            line.find("cannot") != std::string_view::npos) {
+            problems += std::string(tag) + ": " + std::string(line) + "\n";
+        }
+    });
+
+    std::mt19937 rng(seed);
+    std::string state;  // what the folder holds, as a dump
+    long changes = 0, inFlightKept = 0, unfinishedWrites = 0, failures = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (long round = 1; round <= kills; ++round) {
+        const uint32_t roundSeed = uint32_t(rng());
+        const int acksBeforeKill = int(rng() % 6);
+        const auto extra = std::chrono::microseconds(rng() % 1500);  // about two saves
+
+        int fds[2];
+        if (::pipe(fds) != 0) return 3;
+        const pid_t child = ::fork();
+        if (child < 0) return 3;
+        if (child == 0) {
+            ::close(fds[0]);
+            runChild(dir, roundSeed, fds[1]);
+        }
+        ::close(fds[1]);
+        long acked = 0;
+        char b;
+        while (acked < acksBeforeKill && ::read(fds[0], &b, 1) == 1) ++acked;
+        std::this_thread::sleep_for(extra);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        while (::read(fds[0], &b, 1) == 1) ++acked;  // reports written before the kill
+        ::close(fds[0]);
+        changes += acked;
+
+        std::string failure;
+        if (!WIFSIGNALED(status)) failure = "the child ended on its own (status " + std::to_string(status) + ")";
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (name.find(".tmp") != std::string::npos) ++unfinishedWrites;
+            if (name.find(".damaged") != std::string::npos) failure += " a copy was kept aside: " + name + ";";
+        }
+        const fs::path file = fs::path(dir) / eng::Store::kFileName;
+        if (fs::exists(file)) {
+            const eng::Store::Parsed parsed = eng::Store::parse(readFile(file));
+            if (!parsed.problem.empty()) failure += " the file does not parse (" + parsed.problem + ");";
+        }
+        const auto [before, after] = expected(state, roundSeed, acked);
+        problems.clear();
+        eng::Store::get().setDirectory(dir);  // the restart
+        const std::string found = eng::Store::get().dump();
+        if (!problems.empty()) failure += " the restart logged: " + problems;
+        if (found == after && found != before) {
+            ++inFlightKept;
+        } else if (found != before) {
+            failure += " after " + std::to_string(acked) + " acknowledged changes the folder holds\n" + found +
+                       "expected\n" + before + "or\n" + after;
+        }
+        if (!failure.empty()) {
+            ++failures;
+            std::fprintf(stderr, "kill %ld (round seed %u):%s\n", round, roundSeed, failure.c_str());
+        }
+        state = found;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf(
+        "kill loop: %ld kills in %.1f s, %ld acknowledged changes, %ld kills left an unfinished write, %ld kept the "
+        "change in flight, %ld failures (lost, torn or damaged)\n",
+        kills, seconds, changes, unfinishedWrites, inFlightKept, failures);
+    if (ownDir) fs::remove_all(dir);
+    return failures == 0 ? 0 : 1;
+}
