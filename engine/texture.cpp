@@ -150,6 +150,14 @@ void Texture::releaseRenderer(SDL_Renderer* renderer) {
 
 size_t Texture::liveCount() { return liveTextures().size(); }
 
+Texture* Texture::owning(SDL_Texture* texture) {
+    if (!texture) return nullptr;
+    for (Texture* t : liveTextures()) {
+        if (t->sdl_ == texture) return t;
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- cache
 
 struct TextureCache::Impl {

@@ -51,6 +51,9 @@ public:
     static void releaseRenderer(SDL_Renderer* renderer);
     // Live texture objects (tests).
     static size_t liveCount();
+    // The live texture object that owns this SDL texture (null for none; tests and
+    // benchmarks name draw calls by it).
+    static Texture* owning(SDL_Texture* texture);
 
 private:
     friend class TextureCache;
