@@ -165,11 +165,12 @@ void ParticleSystem::update(float dt) {
 
 void ParticleSystem::draw(Renderer& r, const Affine& world, Color4 color) const {
     SDL_Texture* tex = texture_ ? texture_->sdl() : nullptr;
+    const Rect uv = texture_ ? texture_->uv() : Rect(0, 0, 1, 1);
     for (const Particle& p : particles_) {
         Color4 c{uint8_t(p.color[0] * color.r / 255.f), uint8_t(p.color[1] * color.g / 255.f),
                  uint8_t(p.color[2] * color.b / 255.f), uint8_t(p.color[3] * color.a / 255.f)};
         float h = p.size * 0.5f;
-        r.drawRect(tex, world, Rect(p.pos.x - h, p.pos.y - h, p.size, p.size), Rect(0, 0, 1, 1), c, config_.blend);
+        r.drawRect(tex, world, Rect(p.pos.x - h, p.pos.y - h, p.size, p.size), uv, c, config_.blend);
     }
 }
 
