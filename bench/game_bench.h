@@ -31,8 +31,9 @@ namespace bench {
 
 constexpr float kFrame = 1.f / 60.f;
 
-// What the benchmarks compare as "before" and "after" (nothing yet: both are the same).
-inline void useWay(bool after) { (void)after; }
+// What the benchmarks compare as "before" and "after": the HUD and the juice drop drawn
+// from their own files or from the sheets they are packed into.
+inline void useWay(bool after) { eng::TextureCache::get().setPackedPicturesEnabled(after); }
 
 // The game scene on screen, or null.
 inline GameScene* runningGame() {
@@ -101,6 +102,7 @@ public:
         files.setAssetRoot(FRUIT_ASSET_ROOT);
         files.setSearchPaths(std::vector<std::string>(std::begin(app::kSearchFolders), std::end(app::kSearchFolders)));
         files.addSearchPath("res");
+        app::usePackedPictures();
         storeDir_ = std::filesystem::temp_directory_path() / ("fruit-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(storeDir_);
         eng::Store::get().setDirectory(storeDir_.string());
