@@ -7,7 +7,8 @@
 // game is stepped by exactly 1/60 s a frame and seeded, so every run plays the same game.
 //
 // "before" and "after" differ in what bench::useWay() switches: the HUD and the juice drop
-// drawn from their own files or from the sheets they are packed into.
+// drawn from their own files or from the sheets they are packed into, and particle
+// definitions read at every slice or once.
 //
 //   headless   the headless driver, both ways in one process, three games each: the step
 //              and the batch of a frame (nothing rasterised), draw calls, quads, and a whole

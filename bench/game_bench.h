@@ -32,8 +32,12 @@ namespace bench {
 constexpr float kFrame = 1.f / 60.f;
 
 // What the benchmarks compare as "before" and "after": the HUD and the juice drop drawn
-// from their own files or from the sheets they are packed into.
-inline void useWay(bool after) { eng::TextureCache::get().setPackedPicturesEnabled(after); }
+// from their own files or from the sheets they are packed into, and particle definitions
+// read at every slice or once.
+inline void useWay(bool after) {
+    eng::TextureCache::get().setPackedPicturesEnabled(after);
+    eng::ParticleConfig::setCacheEnabled(after);
+}
 
 // The game scene on screen, or null.
 inline GameScene* runningGame() {
