@@ -10,9 +10,9 @@
 // drawn from their own files or from the sheets they are packed into, and particle
 // definitions read at every slice or once.
 //
-//   headless   the headless driver, both ways in one process, three games each: the step
-//              and the batch of a frame (nothing rasterised), draw calls, quads, and a whole
-//              game's time against real time.
+//   headless   the headless driver, both ways in one process, five games each, alternating:
+//              the step and the batch of a frame (nothing rasterised) and a whole game
+//              against real time, all in CPU time of the game's thread; draw calls, quads.
 //   window     a real window (OpenGL on llvmpipe; mesa's fake vsync on Xvfb is switched off
 //              so that present shows what drawing costs, and frames are paced to 60 a
 //              second by sleeping), with one llvmpipe thread and with mesa's default. One
@@ -28,6 +28,7 @@
 //              queueing), and the flat loop (skipped without valgrind).
 //
 //   bench_busy_game [--asset-root DIR] [--no-callgrind]
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -51,6 +52,13 @@
 namespace {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// Seconds of this thread's CPU: on a shared machine it counts the work, not the waits.
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 using bench::useWay;
 
@@ -95,12 +103,11 @@ GameScene* newGame(const std::function<bool()>& frame) {
     GameManager::getInstance()->setBigLevelId(2);
     GameManager::getInstance()->setLevelId(2);
     eng::ParticleSystem::setSeedBase(1);  // the same bursts in every game
-    GameScene* old = bench::runningGame();
-    eng::Director::get().runScene(GameScene::createScene());
+    const eng::RefPtr<eng::Scene> scene(GameScene::createScene());
+    eng::Director::get().runScene(scene.get());
     for (int i = 0; i < 10; ++i) {
         if (!frame()) return nullptr;
-        GameScene* g = bench::runningGame();
-        if (g && g != old) return g;
+        if (eng::Director::get().runningScene() == scene.get()) return bench::runningGame();
     }
     return nullptr;
 }
@@ -113,12 +120,12 @@ int headlessChild() {
     eng::Renderer& r = stage.driver().renderer();
     std::vector<double> step[2], batch[2], frame[2], calls[2], quads[2], realTime[2], early[2], late[2];
     double nodes[2] = {};
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 10; ++round) {
         const bool after = round % 2 == 1;
         useWay(after);
         app::setFixedSeed(5u);
         std::vector<double> s, b, f;
-        const double t0 = now();
+        const double t0 = cpuNow();
         int frames = 0;
         GameScene* game = newGame([&] {
             stage.driver().step(bench::kFrame);
@@ -132,11 +139,11 @@ int headlessChild() {
             return true;
         };
         const bool ok = playBusy(game, plain, [&] {
-            const double a = now();
+            const double a = cpuNow();
             d.step(bench::kFrame);
-            const double m = now();
+            const double m = cpuNow();
             d.render(r);
-            const double e = now();
+            const double e = cpuNow();
             ++frames;
             s.push_back((m - a) * 1e6);
             b.push_back((e - m) * 1e6);
@@ -153,7 +160,7 @@ int headlessChild() {
         // first busy second against the last.
         early[after].push_back(bench::median(std::vector<double>(f.begin(), f.begin() + 60)));
         late[after].push_back(bench::median(std::vector<double>(f.end() - 60, f.end())));
-        realTime[after].push_back(frames * double(bench::kFrame) / (now() - t0));
+        realTime[after].push_back(frames * double(bench::kFrame) / (cpuNow() - t0));
         nodes[after] = double(game->playLayer->children().size());
     }
     for (bool after : {false, true}) {
@@ -501,7 +508,7 @@ int main(int argc, char** argv) {
     if (const std::string mode = stringArg(argc, argv, "--callgrind"); !mode.empty()) {
         return callgrindChild(root, stringArg(argc, argv, "--way") == "after", mode == "flat");
     }
-    printSide("headless, a busy game of chapter 2 level 2 (medians of three games each way)",
+    printSide("headless, a busy game of chapter 2 level 2 (medians of five games each way, CPU time)",
               bench::inChild([] { return headlessChild(); }));
     for (bool oneThread : {true, false}) {
         printSide(oneThread ? "window, LP_NUM_THREADS=1" : "window, LP_NUM_THREADS unset",

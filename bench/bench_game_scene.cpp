@@ -59,5 +59,6 @@ void BM_WholeGame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_GameSceneStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeGame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Three runs each, their median reported: one run alone swings with the machine.
+BENCHMARK(BM_WholeGame)->Arg(0)->Arg(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
