@@ -86,17 +86,18 @@ inline Figures medians(const std::vector<Figures>& runs) {
     return out;
 }
 
-// The game as the desktop starts it, in a window, with a new player's store.
+// The game as the desktop starts it, in a window (800 x 480 unless told), with a new
+// player's store.
 class WindowGame {
 public:
-    explicit WindowGame(const std::string& assetRoot) {
+    explicit WindowGame(const std::string& assetRoot, int width = 800, int height = 480) {
         eng::log::setQuiet(true);
         store_ = std::filesystem::temp_directory_path() / ("fruit-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(store_);
         std::filesystem::create_directories(store_);
         eng::Store::get().setDirectory(store_.string());
         eng::FileSystem::get().setAssetRoot(assetRoot);
-        window_ = std::make_unique<eng::WindowDriver>("bench", 800, 480);
+        window_ = std::make_unique<eng::WindowDriver>("bench", width, height);
     }
     ~WindowGame() {
         eng::Director::get().reset();

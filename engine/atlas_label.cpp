@@ -32,12 +32,12 @@ void AtlasLabel::draw(Renderer& r, const Affine& world, Color4 color) const {
     if (!texture_ || !texture_->sdl()) return;
     const int cols = texture_->width() / glyphW_;
     const int rows = texture_->height() / glyphH_;
-    const float tw = float(texture_->width()), th = float(texture_->height());
     for (size_t i = 0; i < text_.size(); ++i) {
         int index = int(static_cast<unsigned char>(text_[i])) - int(static_cast<unsigned char>(first_));
         if (index < 0 || index >= cols * rows) continue;
         int col = index % cols, row = index / cols;
-        Rect uv(float(col * glyphW_) / tw, float(row * glyphH_) / th, float(glyphW_) / tw, float(glyphH_) / th);
+        const Rect uv =
+            texture_->uvOf(Rect(float(col * glyphW_), float(row * glyphH_), float(glyphW_), float(glyphH_)));
         r.drawRect(texture_->sdl(), world, Rect(float(i) * float(glyphW_), 0, float(glyphW_), float(glyphH_)), uv,
                    color);
     }

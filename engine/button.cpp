@@ -103,7 +103,7 @@ Texture* Button::shownTexture() const {
 void Button::draw(Renderer& r, const Affine& world, Color4 color) const {
     const Texture* t = shownTexture();
     if (!t || !t->sdl()) return;
-    r.drawRect(t->sdl(), world, Rect(0, 0, size().width, size().height), Rect(0, 0, 1, 1), color);
+    r.drawRect(t->sdl(), world, Rect(0, 0, size().width, size().height), t->uv(), color);
 }
 
 }  // namespace eng

@@ -26,7 +26,7 @@ void ImageView::setAutoSize(bool on) {
 
 void ImageView::draw(Renderer& r, const Affine& world, Color4 color) const {
     if (!texture_ || !texture_->sdl()) return;
-    r.drawRect(texture_->sdl(), world, Rect(0, 0, size().width, size().height), Rect(0, 0, 1, 1), color);
+    r.drawRect(texture_->sdl(), world, Rect(0, 0, size().width, size().height), texture_->uv(), color);
 }
 
 }  // namespace eng

@@ -44,7 +44,7 @@ bool MenuImageItem::hitTest(Vec2 world) const {
 void MenuImageItem::draw(Renderer& r, const Affine& world, Color4 color) const {
     const Texture* t = selected_ && pressed_ ? pressed_.get() : normal_.get();
     if (!t || !t->sdl()) return;
-    r.drawRect(t->sdl(), world, Rect(0, 0, size().width, size().height), Rect(0, 0, 1, 1), color);
+    r.drawRect(t->sdl(), world, Rect(0, 0, size().width, size().height), t->uv(), color);
 }
 
 // ---------------------------------------------------------------- menu

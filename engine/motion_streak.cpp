@@ -47,6 +47,8 @@ void MotionStreak::draw(Renderer& r, const Affine&, Color4 color) const {
     const Affine toWorld = parent() ? parent()->worldTransform() : Affine::identity();
     const float half = stroke_ * 0.5f;
     const size_t n = pts.size();
+    // u and v run over the whole picture, which may be a region of a sheet.
+    const Rect uv = texture_ ? texture_->uv() : Rect(0, 0, 1, 1);
 
     // Left and right edge vertices of every point, perpendicular to the local direction.
     std::vector<SDL_Vertex> edge(2 * n);
@@ -57,11 +59,11 @@ void MotionStreak::draw(Renderer& r, const Affine&, Color4 color) const {
         Vec2 normal = len > 1e-6f ? Vec2(-d.y / len, d.x / len) : Vec2(0, 1);
         float alpha = std::clamp(1.f - pts[i].age / fade_, 0.f, 1.f);
         SDL_Color c{color.r, color.g, color.b, uint8_t(float(color.a) * alpha)};
-        float v = float(i) / float(n - 1);
+        const float v = uv.minY() + uv.size.height * float(i) / float(n - 1);
         Vec2 left = toWorld.apply(pts[i].pos + normal * half);
         Vec2 right = toWorld.apply(pts[i].pos - normal * half);
-        edge[2 * i] = SDL_Vertex{{left.x, left.y}, c, {0.f, v}};
-        edge[2 * i + 1] = SDL_Vertex{{right.x, right.y}, c, {1.f, v}};
+        edge[2 * i] = SDL_Vertex{{left.x, left.y}, c, {uv.minX(), v}};
+        edge[2 * i + 1] = SDL_Vertex{{right.x, right.y}, c, {uv.maxX(), v}};
     }
     scratch_.clear();
     scratch_.reserve((n - 1) * 6);

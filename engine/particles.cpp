@@ -1,8 +1,10 @@
 #include "engine/particles.h"
 
 #include <rapidjson/document.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/files.h"
 #include "engine/json_read.h"
@@ -21,6 +23,18 @@ void readColor(const rapidjson::Value& doc, const char* name, float out[4]) {
 }
 
 float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+// Definitions read so far, by resolved path, with what the file was like when read.
+struct CachedConfig {
+    off_t size;
+    timespec changed;
+    ParticleConfig config;
+};
+std::unordered_map<std::string, CachedConfig>& configCache() {
+    static auto* cache = new std::unordered_map<std::string, CachedConfig>();
+    return *cache;
+}
+bool gCacheEnabled = true;
 
 }  // namespace
 
@@ -72,6 +86,30 @@ bool ParticleConfig::parse(const std::string& text, const std::string& file, Par
     return true;
 }
 
+bool ParticleConfig::loadCached(const std::string& file, ParticleConfig& out) {
+    FileSystem& files = FileSystem::get();
+    struct stat st {};
+    const std::string path = gCacheEnabled && files.exists(file) ? files.resolve(file) : std::string();
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return load(file, out);  // load() logs a miss
+    auto& cache = configCache();
+    if (auto it = cache.find(path); it != cache.end() && it->second.size == st.st_size &&
+                                    it->second.changed.tv_sec == st.st_mtim.tv_sec &&
+                                    it->second.changed.tv_nsec == st.st_mtim.tv_nsec) {
+        out = it->second.config;
+        return true;
+    }
+    ParticleConfig c;
+    if (!load(file, c)) {
+        cache.erase(path);
+        return false;
+    }
+    cache[path] = CachedConfig{st.st_size, st.st_mtim, c};
+    out = std::move(c);
+    return true;
+}
+
+void ParticleConfig::setCacheEnabled(bool on) { gCacheEnabled = on; }
+
 void ParticleSystem::setSeedBase(uint32_t base) { gNextSeed = base; }
 
 ParticleSystem::ParticleSystem(const ParticleConfig& config) : config_(config), rng_(gNextSeed++) {
@@ -82,7 +120,7 @@ ParticleSystem::ParticleSystem(const ParticleConfig& config) : config_(config), 
 
 ParticleSystem* ParticleSystem::create(const std::string& file) {
     ParticleConfig c;
-    if (!ParticleConfig::load(file, c)) c.maxParticles = 0;  // an empty system, harmless to show
+    if (!ParticleConfig::loadCached(file, c)) c.maxParticles = 0;  // an empty system, harmless to show
     return new ParticleSystem(c);
 }
 
@@ -168,11 +206,12 @@ void ParticleSystem::update(float dt) {
 
 void ParticleSystem::draw(Renderer& r, const Affine& world, Color4 color) const {
     SDL_Texture* tex = texture_ ? texture_->sdl() : nullptr;
+    const Rect uv = texture_ ? texture_->uv() : Rect(0, 0, 1, 1);
     for (const Particle& p : particles_) {
         Color4 c{uint8_t(p.color[0] * color.r / 255.f), uint8_t(p.color[1] * color.g / 255.f),
                  uint8_t(p.color[2] * color.b / 255.f), uint8_t(p.color[3] * color.a / 255.f)};
         float h = p.size * 0.5f;
-        r.drawRect(tex, world, Rect(p.pos.x - h, p.pos.y - h, p.size, p.size), Rect(0, 0, 1, 1), c, config_.blend);
+        r.drawRect(tex, world, Rect(p.pos.x - h, p.pos.y - h, p.size, p.size), uv, c, config_.blend);
     }
 }
 

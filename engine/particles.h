@@ -44,11 +44,19 @@ struct ParticleConfig {
     static bool load(const std::string& file, ParticleConfig& out);
     // The same over the text of a definition; `file` only names it in log lines.
     static bool parse(const std::string& text, const std::string& file, ParticleConfig& out);
+    // load() behind a cache by resolved path, for systems made again and again from one file
+    // (a juice burst at every slice): the file is read and parsed once, and at every later
+    // call only its size and time of change are checked, so an edited file is read again.
+    // A file that does not load is not cached (and logged at every call, as by load()).
+    static bool loadCached(const std::string& file, ParticleConfig& out);
+    // Off: every call reads the file (comparisons). On by default.
+    static void setCacheEnabled(bool on);
 };
 
 class ParticleSystem : public Node {
 public:
-    // A missing or damaged file gives a system that emits nothing (logged), never null.
+    // A missing or damaged file gives a system that emits nothing (logged), never null. The
+    // definition comes through ParticleConfig::loadCached.
     static ParticleSystem* create(const std::string& file);
     static ParticleSystem* create(const ParticleConfig& config);
 

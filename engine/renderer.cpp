@@ -109,6 +109,12 @@ void Renderer::endFrame() {
     lastQuads_ = quads_;
     lastCulled_ = culled_;
     lastOpaque_ = opaque_;
+    lastCalls_.clear();
+    size_t first = 0;
+    for (const Batch& b : batches_) {
+        lastCalls_.push_back(DrawCall{b.texture, b.mode, first, b.indexCount});
+        first += b.indexCount;
+    }
     sent_ = false;
     if (!rasterize_ || !sdl_) return;
     if (skipUnchanged_ && sameAsLastSent()) {
@@ -136,6 +142,19 @@ void Renderer::endFrame() {
     lastClear_ = clear_;
     lastEpoch_ = textureEpoch_;
     lastValid_ = true;
+}
+
+void Renderer::copyFrame(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices) const {
+    // A sent frame that is kept for comparison has moved to lastSent_.
+    const bool kept = skipUnchanged_ && sent_;
+    const SDL_Vertex* v = kept ? lastSent_.vertices.data() : vertices_.data();
+    const int* idx = kept ? lastSent_.indices.data() : indices_.data();
+    const std::vector<Batch>& batches = kept ? lastSent_.batches : batches_;
+    vertices.assign(v, v + (kept ? lastVertexCount_ : vertexCount_));
+    indices.clear();
+    for (const Batch& b : batches) {
+        for (size_t i = 0; i < b.indexCount; ++i) indices.push_back(int(b.firstVertex) + idx[b.firstIndex + i]);
+    }
 }
 
 Vec2 Renderer::toPixels(Vec2 d) const { return {d.x * sx_, outH_ - d.y * sy_}; }

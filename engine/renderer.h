@@ -86,6 +86,17 @@ public:
     int quadsCulled() const { return lastCulled_; }
     // Of the draw calls, those that go out without blending.
     int opaqueDrawCalls() const { return lastOpaque_; }
+    // The draw calls of the last finished frame, in order: the texture (null: flat colour),
+    // the blend mode, and the range of the indices that copyFrame() gives.
+    struct DrawCall {
+        SDL_Texture* texture;
+        SDL_BlendMode mode;
+        size_t firstIndex, indexCount;
+    };
+    const std::vector<DrawCall>& drawCallList() const { return lastCalls_; }
+    // The last finished frame as one list of vertices and one of indices into it, in draw
+    // order (tests and benchmarks look at it or draw it again).
+    void copyFrame(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices) const;
     // Vertices of the batch being built (for tests and benchmarks).
     std::span<const SDL_Vertex> pendingVertices() const {
         return {vertices_.data() + batchVertex_, vertexCount_ - batchVertex_};
@@ -147,6 +158,7 @@ private:
     bool sent_ = false;
     int drawCalls_ = 0, quads_ = 0, culled_ = 0, opaque_ = 0;
     int lastDrawCalls_ = 0, lastQuads_ = 0, lastCulled_ = 0, lastOpaque_ = 0;
+    std::vector<DrawCall> lastCalls_;
     uint64_t framesSent_ = 0, framesSkipped_ = 0;
 
     // The last frame sent, and what else it depended on.

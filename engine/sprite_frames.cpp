@@ -40,10 +40,7 @@ SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, std::string
     f->texture_ = texture;
     f->rect_ = rect;
     f->name_ = std::move(name);
-    if (texture && texture->width() > 0 && texture->height() > 0) {
-        float w = float(texture->width()), h = float(texture->height());
-        f->uv_ = Rect(rect.minX() / w, rect.minY() / h, rect.size.width / w, rect.size.height / h);
-    }
+    if (texture && texture->width() > 0 && texture->height() > 0) f->uv_ = texture->uvOf(rect);
     return f;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/texture.h"
 
+#include <rapidjson/document.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +14,7 @@
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/image_file.h"
+#include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/sprite_frames.h"
@@ -118,9 +121,38 @@ Texture* Texture::make(SDL_Surface* surface, const std::string& path, bool opaqu
     return tex;
 }
 
+Texture* Texture::createRegion(Texture* sheet, const Rect& rect, const std::string& path) {
+    if (!sheet || !sheet->sdl_ || rect.size.width <= 0 || rect.size.height <= 0 || rect.minX() < 0 || rect.minY() < 0 ||
+        rect.maxX() > float(sheet->width_) || rect.maxY() > float(sheet->height_)) {
+        return nullptr;
+    }
+    auto* tex = new Texture();
+    tex->sheet_ = sheet->sheet_ ? sheet->sheet_ : RefPtr<Texture>(sheet);  // the texture that owns the pixels
+    tex->sdl_ = sheet->sdl_;
+    tex->owner_ = sheet->owner_;
+    tex->width_ = int(rect.size.width);
+    tex->height_ = int(rect.size.height);
+    tex->path_ = path;
+    tex->origin_ = sheet->origin_ + rect.origin;
+    tex->uv_ = sheet->uvOf(rect);
+    liveTextures().insert(tex);
+    return tex;
+}
+
+Rect Texture::uvOf(const Rect& pixels) const {
+    // Worked out in the pixels of the SDL texture, so a texture of its own gives exactly
+    // pixels / size.
+    const Texture& whole = sheet_ ? *sheet_ : *this;
+    if (whole.width_ <= 0 || whole.height_ <= 0) return uv_;
+    const float w = float(whole.width_), h = float(whole.height_);
+    return Rect((origin_.x + pixels.minX()) / w, (origin_.y + pixels.minY()) / h, pixels.size.width / w,
+                pixels.size.height / h);
+}
+
 Texture::~Texture() {
     liveTextures().erase(this);
-    if (sdl_) {
+    // A region draws its sheet's texture; the sheet destroys it.
+    if (sdl_ && !sheet_) {
         SDL_DestroyTexture(sdl_);
         Renderer::noteTextureChange();
     }
@@ -130,7 +162,7 @@ void Texture::releaseRenderer(SDL_Renderer* renderer) {
     if (!renderer) return;
     for (Texture* t : liveTextures()) {
         if (t->owner_ == renderer && t->sdl_) {
-            SDL_DestroyTexture(t->sdl_);
+            if (!t->sheet_) SDL_DestroyTexture(t->sdl_);
             t->sdl_ = nullptr;
             Renderer::noteTextureChange();
         }
@@ -140,6 +172,14 @@ void Texture::releaseRenderer(SDL_Renderer* renderer) {
 }
 
 size_t Texture::liveCount() { return liveTextures().size(); }
+
+Texture* Texture::owning(SDL_Texture* texture) {
+    if (!texture) return nullptr;
+    for (Texture* t : liveTextures()) {
+        if (t->sdl_ == texture && !t->sheet_) return t;
+    }
+    return nullptr;
+}
 
 // ---------------------------------------------------------------- cache
 
@@ -158,6 +198,17 @@ struct TextureCache::Impl {
     };
 
     std::unordered_map<std::string, RefPtr<Texture>> byPath;
+    // Packed pictures by their resolved path: the sheet's name and the rectangle in it; the
+    // regions made of them so far (kept apart from byPath, so that switching packing off
+    // finds the pictures' own textures).
+    struct Packed {
+        std::string sheet;
+        Rect rect;
+    };
+    std::unordered_map<std::string, Packed> packed;
+    std::unordered_map<std::string, RefPtr<Texture>> regions;
+    bool packedEnabled = true;
+    bool loadingSheet = false;
     // Preloads not yet completed, by path (loop thread only).
     std::unordered_map<std::string, std::shared_ptr<Request>> preloading;
     double budget = kDefaultCompletionBudget;
@@ -289,6 +340,10 @@ Texture* TextureCache::find(const std::string& name) const {
     if (!FileSystem::get().exists(name)) return nullptr;
     std::string path = FileSystem::get().resolve(name);
     if (path.empty()) return nullptr;
+    if (packedSheet(path)) {
+        auto r = impl_->regions.find(path);
+        return r == impl_->regions.end() ? nullptr : r->second.get();
+    }
     auto it = impl_->byPath.find(path);
     return it == impl_->byPath.end() ? nullptr : it->second.get();
 }
@@ -300,6 +355,7 @@ Texture* TextureCache::load(const std::string& name) {
         log::debugf("texture", "image not found: %s", name.c_str());
         return nullptr;
     }
+    if (Texture* t = loadPacked(path)) return t;
     auto it = impl_->byPath.find(path);
     if (it != impl_->byPath.end()) return it->second.get();
     if (Texture* t = loadPreloaded(path)) return t;
@@ -328,6 +384,14 @@ Texture* TextureCache::loadPreloaded(const std::string& path) {
 }
 
 void TextureCache::loadAsync(const std::string& name, Completion done) {
+    const std::string resolved =
+        !name.empty() && FileSystem::get().exists(name) ? FileSystem::get().resolve(name) : std::string();
+    if (const std::string* sheet = packedSheet(resolved)) {
+        // The sheet comes instead; the picture is then a region of it (or, should the sheet
+        // fail, its own file).
+        loadAsync(*sheet, [this, name, done = std::move(done)](Texture*) { done(load(name)); });
+        return;
+    }
     auto req = std::make_shared<Impl::Request>();
     req->name = name;
     req->path = name.empty() ? std::string() : FileSystem::get().resolve(name);
@@ -343,8 +407,12 @@ void TextureCache::loadAsync(const std::string& name, Completion done) {
 
 void TextureCache::preload(const std::vector<std::string>& names) {
     if (!impl_->preloadEnabled) return;
-    for (const std::string& name : names) {
+    for (std::string name : names) {
         std::string path = name.empty() ? std::string() : FileSystem::get().resolve(name);
+        if (const std::string* sheet = packedSheet(path)) {
+            name = *sheet;  // a packed picture comes with its sheet
+            path = FileSystem::get().resolve(name);
+        }
         if (path.empty()) {
             log::debugf("texture", "image to preload not found: %s", name.c_str());
             continue;
@@ -386,18 +454,100 @@ void TextureCache::waitForDecodes() {
 
 void TextureCache::remove(const std::string& name) {
     std::string path = FileSystem::get().resolve(name);
-    if (!path.empty()) impl_->byPath.erase(path);
+    if (path.empty()) return;
+    impl_->byPath.erase(path);
+    impl_->regions.erase(path);
 }
 
-void TextureCache::clear() { impl_->byPath.clear(); }
+void TextureCache::clear() {
+    impl_->byPath.clear();
+    impl_->regions.clear();
+}
 
-size_t TextureCache::size() const { return impl_->byPath.size(); }
+size_t TextureCache::size() const { return impl_->byPath.size() + impl_->regions.size(); }
 
 void TextureCache::forgetEmptied() {
     // Emptied textures would only draw nothing; a later load makes a fresh one.
-    for (auto it = impl_->byPath.begin(); it != impl_->byPath.end();) {
-        it = it->second->sdl() ? std::next(it) : impl_->byPath.erase(it);
+    for (auto* map : {&impl_->byPath, &impl_->regions}) {
+        for (auto it = map->begin(); it != map->end();) {
+            it = it->second->sdl() ? std::next(it) : map->erase(it);
+        }
     }
+}
+
+// ---------------------------------------------------------------- packed pictures
+
+int TextureCache::addPackedPictures(const std::string& listName) {
+    FileSystem& files = FileSystem::get();
+    if (!files.exists(listName)) {
+        log::debugf("texture", "list of packed pictures not found: %s", listName.c_str());
+        return 0;
+    }
+    const std::string text = files.readText(listName);
+    rapidjson::Document doc;
+    doc.Parse(text.c_str(), text.size());
+    const rapidjson::Value* frames = doc.HasParseError() || !doc.IsObject() ? nullptr : json::member(doc, "frames");
+    const std::string sheet = frames ? json::string(doc, "image") : std::string();
+    if (!frames || !frames->IsObject() || sheet.empty()) {
+        log::debugf("texture", "list of packed pictures %s is damaged", listName.c_str());
+        return 0;
+    }
+    const std::string sheetPath = files.resolve(sheet);
+    if (sheetPath.empty()) return 0;  // logged by resolve
+    int added = 0;
+    for (auto it = frames->MemberBegin(); it != frames->MemberEnd(); ++it) {
+        const std::string picture(it->name.GetString(), it->name.GetStringLength());
+        float r[4];
+        const std::string path = files.exists(picture) ? files.resolve(picture) : std::string();
+        if (path.empty() || path == sheetPath || !json::numbers(it->value, "rect", r, 4) || !(r[2] > 0) ||
+            !(r[3] > 0)) {
+            log::debugf("texture", "%s: packed picture %s skipped", listName.c_str(), picture.c_str());
+            continue;
+        }
+        impl_->packed[path] = Impl::Packed{sheet, Rect(r[0], r[1], r[2], r[3])};
+        impl_->regions.erase(path);
+        ++added;
+    }
+    return added;
+}
+
+void TextureCache::setPackedPicturesEnabled(bool on) { impl_->packedEnabled = on; }
+
+void TextureCache::clearPackedPictures() {
+    impl_->packed.clear();
+    impl_->regions.clear();
+}
+
+std::string TextureCache::packedSheetOf(const std::string& name) const {
+    const std::string path = FileSystem::get().exists(name) ? FileSystem::get().resolve(name) : std::string();
+    const std::string* sheet = packedSheet(path);
+    return sheet ? *sheet : std::string();
+}
+
+const std::string* TextureCache::packedSheet(const std::string& path) const {
+    if (!impl_->packedEnabled || impl_->loadingSheet || path.empty()) return nullptr;
+    auto it = impl_->packed.find(path);
+    return it == impl_->packed.end() ? nullptr : &it->second.sheet;
+}
+
+Texture* TextureCache::loadPacked(const std::string& path) {
+    const std::string* sheetName = packedSheet(path);
+    if (!sheetName) return nullptr;
+    if (auto r = impl_->regions.find(path); r != impl_->regions.end()) return r->second.get();
+    // The sheet is an ordinary picture; while it loads, nothing counts as packed, so a list
+    // that packs a sheet into a picture of its own cannot send this round in circles.
+    impl_->loadingSheet = true;
+    Texture* sheet = load(*sheetName);
+    impl_->loadingSheet = false;
+    Texture* region = sheet ? Texture::createRegion(sheet, impl_->packed[path].rect, path) : nullptr;
+    if (!region) {
+        log::debugf("texture", "packed picture %s not found in %s; decoding its own file", path.c_str(),
+                    sheetName->c_str());
+        impl_->packed.erase(path);
+        return nullptr;
+    }
+    impl_->regions[path] = region;
+    return region;
 }
 
 }  // namespace eng

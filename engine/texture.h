@@ -14,6 +14,12 @@
 // pictures at once. Preloads decode pictures a screen will need before it is built, so that
 // building it finds them cached.
 //
+// Pictures that are drawn together can be packed into one sheet at build time, so that they
+// share one SDL texture and go out in one draw call. The game still names each picture by
+// its own file: a list of packed pictures (addPackedPictures) tells the cache which sheet
+// holds which file, and the cache then gives such a file as a region of its sheet: a
+// texture of the picture's size whose pixels are a rectangle of the sheet's (uv()).
+//
 // Textures belong to the SDL renderer they were made for. When a driver destroys its
 // renderer it calls releaseRenderer() first: every texture of it is emptied (it keeps its
 // size and draws nothing) and the cache forgets them.
@@ -38,9 +44,20 @@ public:
     // True when every pixel of the surface has alpha 255 (no alpha channel, or a full one
     // everywhere, and no colour key): such a texture is drawn without blending.
     static bool surfaceIsOpaque(SDL_Surface* surface);
+    // A texture that shows a rectangle of a sheet (in the sheet's pixels, origin at its top
+    // left, inside the sheet): it has the rectangle's size, draws the sheet's SDL texture
+    // and keeps the sheet alive. Null for no sheet or a rectangle that leaves it.
+    static Texture* createRegion(Texture* sheet, const Rect& rect, const std::string& path = {});
 
-    // Null once its renderer has gone.
+    // Null once its renderer has gone. A region gives its sheet's.
     SDL_Texture* sdl() const { return sdl_; }
+    // Where its pixels lie in sdl(), normalised (v = 0 at the top): (0, 0, 1, 1) for a
+    // texture of its own.
+    const Rect& uv() const { return uv_; }
+    // The normalised rectangle of sdl() that shows these pixels of this texture.
+    Rect uvOf(const Rect& pixels) const;
+    // The sheet a region shows part of; null for a texture of its own.
+    Texture* sheet() const { return sheet_.get(); }
     bool opaque() const { return opaque_; }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -52,6 +69,9 @@ public:
     static void releaseRenderer(SDL_Renderer* renderer);
     // Live texture objects (tests).
     static size_t liveCount();
+    // The live texture object that owns this SDL texture (null for none; tests and
+    // benchmarks name draw calls by it).
+    static Texture* owning(SDL_Texture* texture);
 
 private:
     friend class TextureCache;
@@ -64,6 +84,9 @@ private:
     int width_ = 0, height_ = 0;
     bool opaque_ = false;
     std::string path_;
+    RefPtr<Texture> sheet_;  // a region's; it owns sdl_
+    Vec2 origin_;            // of a region, in the sheet's pixels
+    Rect uv_{0, 0, 1, 1};
 };
 
 class TextureCache {
@@ -106,6 +129,22 @@ public:
     // benchmarks: a screen whose pictures were preloaded decodes none).
     size_t decodedOnDemand() const;
 
+    // Registers the pictures of a list of packed pictures: a frame list (docs/formats.md)
+    // whose "image" is the sheet and whose frames are named by the pictures' paths from the
+    // asset root. From then on load() and find() give each such picture as a region of its
+    // sheet (loading the sheet, once, if need be) and preload() and loadAsync() ask for the
+    // sheet instead. A picture whose sheet cannot be loaded, or whose rectangle does not fit
+    // it, is decoded from its own file (logged). Returns the number registered; 0 and a log
+    // line for a missing or damaged list.
+    int addPackedPictures(const std::string& listName);
+    // Off: every picture decodes from its own file, as if nothing were packed (comparisons).
+    // On by default. Regions already handed out keep drawing.
+    void setPackedPicturesEnabled(bool on);
+    // The name of the sheet that holds the picture ("" when none does, or packing is off).
+    std::string packedSheetOf(const std::string& name) const;
+    // Forgets every registered packed picture (and the regions made of them).
+    void clearPackedPictures();
+
     void remove(const std::string& name);
     // Forgets every cached texture (nodes that use one keep it alive).
     void clear();
@@ -120,6 +159,11 @@ private:
     TextureCache();
     // The texture of a finished preload of the file, made now; null when there is none.
     Texture* loadPreloaded(const std::string& path);
+    // The region of the sheet that holds this picture (resolved path), made now; null when
+    // it is not packed or cannot be had from its sheet.
+    Texture* loadPacked(const std::string& path);
+    // The packed picture's sheet by name; null when the picture is not packed.
+    const std::string* packedSheet(const std::string& path) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Runs every benchmark on the release build: the Google Benchmark suites, then the window
-# benchmarks (screen tour, idle menu, opaque pictures) in a window on an X server of their
-# own (Xvfb; OpenGL through mesa's software rasteriser llvmpipe).
+# benchmarks (screen tour, idle menu, opaque pictures, the busiest game) in a window on an X
+# server of their own (Xvfb; OpenGL through mesa's software rasteriser llvmpipe).
 #   tools/bench.sh             all of them
 #   tools/bench.sh NAME...     only these (e.g. bench_idle_menu bench_render)
 # The window benchmarks compare "before" and "after" ways within one run and print the
-# ratios; each takes one to three minutes.
+# ratios; each takes one to three minutes, bench_busy_game about eight with its callgrind
+# part (instructions per quad; it needs valgrind, which it skips without:
+# sudo apt-get install valgrind).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/ensure-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 bin=build/release/bench
-window=(bench_screen_tour bench_idle_menu bench_opaque)
+window=(bench_screen_tour bench_idle_menu bench_opaque bench_busy_game)
 if [ $# -gt 0 ]; then
   wanted=("$@")
 else

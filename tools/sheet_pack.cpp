@@ -1,8 +1,11 @@
 // sheet_pack: packs PNG frames into one sprite sheet and its frame list.
 //   sheet_pack --image OUT.png --frames OUT.plist [--padding N] [--max-size N]
-//              [--trim FRAME]... IN.png...
+//              [--extrude N] [--trim FRAME]...
+//              [--pictures OUT.plist --picture-root DIR [--picture NAME]...] IN.png...
 // Each frame is named after its file ("Fruit_Qpg.png"); the frame list names the sheet
 // image by its base name. A frame named by --trim is cut to its visible pixels first.
+// Pictures (DIR/NAME) go into the sheet too and into the list of packed pictures under
+// their NAME, a path from the asset root.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -33,6 +36,14 @@ int main(int argc, char** argv) {
             options.padding = std::atoi(value("--padding").c_str());
         } else if (arg == "--trim") {
             options.trim.insert(value("--trim"));
+        } else if (arg == "--extrude") {
+            options.extrude = std::atoi(value("--extrude").c_str());
+        } else if (arg == "--pictures") {
+            options.picturesPath = value("--pictures");
+        } else if (arg == "--picture-root") {
+            options.pictureRoot = value("--picture-root");
+        } else if (arg == "--picture") {
+            options.pictures.push_back(value("--picture"));
         } else if (arg == "--max-size") {
             options.maxSize = std::atoi(value("--max-size").c_str());
         } else if (!arg.empty() && arg[0] == '-') {
@@ -42,10 +53,11 @@ int main(int argc, char** argv) {
             inputs.push_back(arg);
         }
     }
-    if (options.imagePath.empty() || options.framesPath.empty() || inputs.empty()) {
+    if (options.imagePath.empty() || options.framesPath.empty() || (inputs.empty() && options.pictures.empty())) {
         std::fprintf(stderr,
-                     "usage: sheet_pack --image OUT.png --frames OUT.plist [--padding N] "
-                     "[--max-size N] [--trim FRAME]... IN.png...\n");
+                     "usage: sheet_pack --image OUT.png --frames OUT.plist [--padding N] [--max-size N] "
+                     "[--extrude N] [--trim FRAME]... [--pictures OUT.plist --picture-root DIR "
+                     "[--picture NAME]...] IN.png...\n");
         return 2;
     }
     IMG_Init(IMG_INIT_PNG);

@@ -230,11 +230,48 @@ static bool visibleBounds(SDL_Surface* rgba, SDL_Rect* box) {
     return true;
 }
 
+// Repeats the outermost pixels of the frame at `r` of the sheet `e` pixels outwards.
+static void extrudeFrame(SDL_Surface* sheet, const Placement& r, int e) {
+    auto at = [sheet](int x, int y) {
+        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(sheet->pixels) + y * sheet->pitch) + x;
+    };
+    for (int y = r.y - e; y < r.y + r.h + e; ++y) {
+        for (int x = r.x - e; x < r.x + r.w + e; ++x) {
+            if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) continue;
+            *at(x, y) = *at(std::clamp(x, r.x, r.x + r.w - 1), std::clamp(y, r.y, r.y + r.h - 1));
+        }
+    }
+}
+
+// The placements whose names are (or are not) in `names`, as a result of their own.
+static PackResult only(const PackResult& all, const std::set<std::string>& names, bool inNames) {
+    PackResult out = all;
+    out.frames.clear();
+    for (const Placement& p : all.frames) {
+        if (bool(names.count(p.name)) == inNames) out.frames.push_back(p);
+    }
+    return out;
+}
+
 bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& options, std::string* error) {
+    if (options.extrude < 0 || options.extrude * 2 > std::max(0, options.padding)) {
+        *error = "extruding by " + std::to_string(options.extrude) + " needs a padding of at least twice that";
+        return false;
+    }
+    if (!options.pictures.empty() && options.picturesPath.empty()) {
+        *error = "pictures are given but no list of packed pictures to write";
+        return false;
+    }
     std::map<std::string, SurfacePtr> images;  // by frame name
     std::vector<PackItem> items;
-    for (const std::string& path : inputs) {
-        std::string name = std::filesystem::path(path).filename().string();
+    // Frames by the file's base name, pictures by their path from the picture root.
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const std::string& path : inputs) named.emplace_back(std::filesystem::path(path).filename().string(), path);
+    const std::set<std::string> pictureNames(options.pictures.begin(), options.pictures.end());
+    for (const std::string& picture : options.pictures) {
+        named.emplace_back(picture, (std::filesystem::path(options.pictureRoot) / picture).string());
+    }
+    for (const auto& [name, path] : named) {
         SDL_Surface* loaded = IMG_Load(path.c_str());
         if (!loaded) {
             *error = "cannot read image " + path + ": " + IMG_GetError();
@@ -292,6 +329,7 @@ bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& opti
             *error = "cannot copy frame " + p.name + ": " + SDL_GetError();
             return false;
         }
+        if (options.extrude > 0) extrudeFrame(sheet.get(), p, options.extrude);
     }
     std::string tmpImage = options.imagePath + ".tmp";
     if (IMG_SavePNG(sheet.get(), tmpImage.c_str()) != 0) {
@@ -299,7 +337,13 @@ bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& opti
         return false;
     }
     std::string imageName = std::filesystem::path(options.imagePath).filename().string();
-    if (!writeFileAtomically(options.framesPath, frameListJson(imageName, packed), error)) return false;
+    if (!writeFileAtomically(options.framesPath, frameListJson(imageName, only(packed, pictureNames, false)), error)) {
+        return false;
+    }
+    if (!options.picturesPath.empty() &&
+        !writeFileAtomically(options.picturesPath, frameListJson(imageName, only(packed, pictureNames, true)), error)) {
+        return false;
+    }
     std::error_code ec;
     std::filesystem::rename(tmpImage, options.imagePath, ec);
     if (ec) {

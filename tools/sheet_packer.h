@@ -47,12 +47,22 @@ struct SheetOptions {
     // Frame names whose picture is cut to the bounding box of its visible pixels (pieces
     // drawn through a clip, whose exported picture keeps the clipped-away area).
     std::set<std::string> trim;
+    // Pictures of the asset root packed into the sheet as well, by their path from
+    // pictureRoot ("res/img/game/badge.png"), which is also their name in the list of packed
+    // pictures written to picturesPath (same format as the frame list; docs/formats.md).
+    std::string pictureRoot;
+    std::vector<std::string> pictures;
+    std::string picturesPath;
+    // Each frame's outermost pixels are repeated this far into the padding around it, so
+    // that sampling at a frame's very edge finds the frame's own colour, as it would at the
+    // edge of a texture of its own. Needs padding >= 2 * extrude.
+    int extrude = 0;
 };
 
-// Loads every input PNG (frame name = the file's base name), packs them and writes the
-// sheet image and its frame list, each through a temporary file and a rename, so a failed
-// run never leaves a half-written file under the final names. Returns false with a message
-// naming the offending input on any failure.
+// Loads every input PNG (frame name = the file's base name) and every picture, packs them
+// and writes the sheet image, its frame list and the list of packed pictures, each through
+// a temporary file and a rename, so a failed run never leaves a half-written file under the
+// final names. Returns false with a message naming the offending input on any failure.
 bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& options, std::string* error);
 
 }  // namespace fruittools

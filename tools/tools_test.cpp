@@ -313,3 +313,59 @@ TEST(PngToJpeg, ConvertsAndLaysTransparencyOverBlackAndRejectsBadInput) {
     EXPECT_NE(std::system(bad.c_str()), 0);
     EXPECT_FALSE(fs::exists(dir / "none.jpg"));
 }
+
+// Pictures of the asset root go into the sheet under their path and into a list of their
+// own; extruded frames repeat their edge into the padding.
+TEST(SheetBuilder, PacksPicturesIntoTheirOwnListAndExtrudesEdges) {
+    fs::path dir = scratch("pictures");
+    fs::create_directories(dir / "root" / "res" / "hud");
+    writeSolidPng(dir / "glow.png", 10, 10, 0, 0, 255, 255);
+    writeSolidPng(dir / "root" / "res" / "hud" / "board.png", 30, 12, 255, 0, 0, 255);
+    fruittools::SheetOptions opt;
+    opt.imagePath = (dir / "fx.png").string();
+    opt.framesPath = (dir / "fx.plist").string();
+    opt.picturesPath = (dir / "fx_pictures.plist").string();
+    opt.pictureRoot = (dir / "root").string();
+    opt.pictures = {"res/hud/board.png"};
+    opt.padding = 2;
+    opt.extrude = 1;
+    std::string error;
+    ASSERT_TRUE(fruittools::buildSheet({(dir / "glow.png").string()}, opt, &error)) << error;
+
+    rapidjson::Document frames, pictures;
+    frames.Parse(readText(opt.framesPath).c_str());
+    pictures.Parse(readText(opt.picturesPath).c_str());
+    ASSERT_FALSE(frames.HasParseError());
+    ASSERT_FALSE(pictures.HasParseError());
+    EXPECT_EQ(frames["frames"].MemberCount(), 1u);
+    EXPECT_TRUE(frames["frames"].HasMember("glow.png"));
+    EXPECT_EQ(pictures["frames"].MemberCount(), 1u);
+    ASSERT_TRUE(pictures["frames"].HasMember("res/hud/board.png"));
+    EXPECT_STREQ(pictures["image"].GetString(), "fx.png");
+    EXPECT_EQ(pictures["size"][0].GetInt(), frames["size"][0].GetInt());
+
+    SDL_Surface* loaded = IMG_Load(opt.imagePath.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    const auto& r = pictures["frames"]["res/hud/board.png"]["rect"];
+    const int x = r[0].GetInt(), y = r[1].GetInt(), w = r[2].GetInt(), h = r[3].GetInt();
+    EXPECT_EQ(w, 30);
+    EXPECT_EQ(h, 12);
+    // One pixel out, every side and corner, is the edge's colour. The board, the larger frame,
+    // lies in the top left corner, where two out is the sheet's empty edge.
+    for (auto [px, py] : {std::pair{x - 1, y - 1}, {x + w, y + h}, {x - 1, y + 5}, {x + 12, y + h}}) {
+        EXPECT_EQ(pixel(sheet, px, py).r, 255) << px << "," << py;
+        EXPECT_EQ(pixel(sheet, px, py).a, 255) << px << "," << py;
+    }
+    ASSERT_EQ(x, 2);
+    ASSERT_EQ(y, 2);
+    EXPECT_EQ(pixel(sheet, x - 2, y + 3).a, 0);
+    EXPECT_EQ(pixel(sheet, x + 3, y - 2).a, 0);
+    SDL_FreeSurface(sheet);
+
+    // Extruding needs room on both sides of a gap.
+    opt.extrude = 2;
+    EXPECT_FALSE(fruittools::buildSheet({(dir / "glow.png").string()}, opt, &error));
+    EXPECT_NE(error.find("padding"), std::string::npos) << error;
+}

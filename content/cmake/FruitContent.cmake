@@ -18,6 +18,13 @@ function(fruit_finish_part name)
   set_property(GLOBAL APPEND PROPERTY FRUIT_ASSET_PARTS assets_${name})
 endfunction()
 
+# fruit_pack_pictures(<sheet> <asset path>...): these pictures of the asset root are also
+# packed into the sprite sheet <sheet> (content/sheets), which the game then draws them
+# from. Each stays a file of its own too, under the same name.
+function(fruit_pack_pictures sheet)
+  set_property(GLOBAL APPEND PROPERTY FRUIT_PACKED_${sheet} ${ARGN})
+endfunction()
+
 # fruit_rasterize(SVG <src.svg> OUT <relative output .png> [WIDTH w] [HEIGHT h])
 function(fruit_rasterize)
   cmake_parse_arguments(A "" "SVG;OUT;WIDTH;HEIGHT" "DEPENDS" ${ARGN})

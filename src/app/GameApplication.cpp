@@ -7,11 +7,18 @@
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/texture.h"
 
 namespace app {
 
 const char* const kSearchFolders[8] = {"particle",  "checkpoint", "Tips", "sword",
                                        "LevelData", "TaskIcon",   "Shop", "audio"};
+
+const char* const kPackedPictureLists[2] = {"effect_pictures.plist", "fruits_pictures.plist"};
+
+void usePackedPictures() {
+    for (const char* list : kPackedPictureLists) eng::TextureCache::get().addPackedPictures(list);
+}
 
 void GameApplication::configureSurface(eng::SurfaceAttributes& attrs) {
     attrs.red = 8;
@@ -39,6 +46,7 @@ bool GameApplication::didFinishLaunching() {
     director.setFrameInterval(1.f / 60.f);
 
     files.addSearchPath("res");
+    usePackedPictures();
 
     director.runScene(LoadScene::createScene());
     return true;

@@ -20,6 +20,12 @@ public:
 // The search folders installed at launch, before the asset root entry and "res".
 extern const char* const kSearchFolders[8];
 
+// The lists of pictures that the content build packed into the sprite sheets (the HUD with
+// the glows of "effect.png", the juice drop with the fruits): registered with the texture
+// cache at launch, after the search folders, so that those pictures draw from their sheets.
+extern const char* const kPackedPictureLists[2];
+void usePackedPictures();
+
 // The native start hook: writes one line under the tag "main" and creates the one
 // GameApplication (later calls return the same object). The host's activity reaches it
 // through fruitgame_native_start below; the desktop goes through startGameApplication().

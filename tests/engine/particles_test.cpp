@@ -1,6 +1,10 @@
 #include "engine/particles.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/director.h"
 #include "engine/motion_streak.h"
@@ -25,6 +29,51 @@ std::vector<ParticleSystem::Particle> run(MediaStage& stage, const char* file, u
 }
 
 }  // namespace
+
+// A burst is made at every slice: its definition is read once, and again only when the
+// file changes (its size or its time of change).
+TEST(ParticleConfig, CachedDefinitionIsReadAgainOnlyWhenTheFileChanges) {
+    MediaStage stage;
+    LogCapture log;
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("fruit-particles-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    FileSystem::get().setAssetRoot(dir.string());
+    const fs::path file = dir / "juice.plist";
+    auto write = [&](const std::string& max) {
+        std::ofstream(file) << R"({ "format": "fruit-particles", "maxParticles": )" << max << " }";
+    };
+    auto cached = [] {
+        ParticleConfig c;
+        return ParticleConfig::loadCached("juice.plist", c) ? c.maxParticles : -1;
+    };
+    struct Restore {
+        ~Restore() { ParticleConfig::setCacheEnabled(true); }
+    } restore;
+
+    write("40");
+    EXPECT_EQ(cached(), 40);
+    // The same size and time of change: the cache answers (so it is used at all).
+    const auto changed = fs::last_write_time(file);
+    write("41");
+    fs::last_write_time(file, changed);
+    EXPECT_EQ(cached(), 40);
+    EXPECT_EQ(RefPtr<ParticleSystem>(ParticleSystem::create("juice.plist"))->config().maxParticles, 40);
+    // Read anew when the cache is off, or when the file is another.
+    ParticleConfig::setCacheEnabled(false);
+    EXPECT_EQ(cached(), 41);
+    ParticleConfig::setCacheEnabled(true);
+    write("400");
+    EXPECT_EQ(cached(), 400);
+    // A damaged or removed file is not served from the cache.
+    std::ofstream(file) << "{ damaged";
+    EXPECT_EQ(cached(), -1);
+    EXPECT_TRUE(log.contains("particle file juice.plist is damaged"));
+    fs::remove(file);
+    EXPECT_EQ(cached(), -1);
+    EXPECT_TRUE(log.contains("particle file not found: juice.plist"));
+    fs::remove_all(dir);
+}
 
 TEST(ParticleConfig, ReadsEveryMemberAndDefaultsDamagedOnes) {
     MediaStage stage;

@@ -15,9 +15,12 @@
 #include "engine/files.h"
 #include "engine/image_view.h"
 #include "engine/layout.h"
+#include "engine/particles.h"
 #include "engine/ref.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
+#include "game/FruitSprite.h"
 #include "support/stage.h"
 #include "support_game/game_files.h"
 #include "ui/UIUtils.h"
@@ -155,6 +158,24 @@ TEST_F(GameLayouts, EveryLayoutLoadsWithoutAComplaintAndHasItsPictures) {
     for (const char* name : kLayouts) {
         eng::RefPtr<Node> root = load(name);
         if (root) expectPictures(root.get(), name);
+    }
+}
+
+// The HUD lies around the glows of the item buttons, frames of "effect.png": every picture
+// it shows comes from that sheet too, or the HUD splits into a draw call per picture. The
+// juice bursts fly between fruit halves, so their drop is in the fruit sheet.
+TEST_F(GameLayouts, HudIsPackedWithTheGlows) {
+    eng::TextureCache& cache = eng::TextureCache::get();
+    std::vector<std::string> hud = eng::layoutImages("res/GameLayer.csb");
+    ASSERT_FALSE(hud.empty());
+    for (int number : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 50, 100, 111}) {
+        hud.push_back("task_" + std::to_string(number) + ".png");
+    }
+    for (const std::string& picture : hud) EXPECT_EQ(cache.packedSheetOf(picture), "effect.png") << picture;
+    for (const char* juice : FruitSprite::particleNames) {
+        eng::ParticleConfig config;
+        ASSERT_TRUE(eng::ParticleConfig::load(juice, config));
+        EXPECT_EQ(cache.packedSheetOf(config.texture), "fruits.png") << juice;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/audio.h"
+#include "engine/particles.h"
+#include "engine/renderer.h"
 #include "engine/sprite.h"
 #include "engine/store.h"
 #include "support_game/game_table.h"
@@ -50,6 +52,53 @@ TEST(Items, TheRushThrowsEveryTenthOfASecondWithoutBombsAndTheHeadsPeekIn) {
         EXPECT_EQ(game->fruitInterval, chapter == 3 ? 0.91f : 1.0f);
         EXPECT_EQ(game->bombIntervalBase, 1.0f);
     }
+}
+
+// The rush at its busiest is the fullest screen of the game: fruits, halves, juice, stains, a
+// combo picture, the heads and the blade over the HUD. It draws in six calls (background,
+// HUD, the fruit sheet, the combo, the free-gift button, the blade), and drawing its
+// pictures from the sheets they are packed into changes no pixel. (The heads are left out
+// of the pictures compared: SDL's software renderer blends the mirrored one by another
+// route when it comes from a sheet, which rounds a few of its edge pixels a step or two
+// apart. OpenGL gives the very same pixels with the heads, as bench_busy_game checks.)
+TEST(Items, TheBusiestRushDrawsInSixCallsWithThePixelsOfThePicturesOwnFiles) {
+    auto busy = [](bool packed, int& mostCalls) {
+        eng::TextureCache::get().setPackedPicturesEnabled(packed);
+        GameTable table([](eng::Store& s) { s.setInt("xgsyNum", 1); });
+        eng::ParticleSystem::setSeedBase(1);
+        GameScene* game = table.open(2, 2);
+        table.start();
+        game->useXGSY();
+        // A finger kept down, moving every frame onto the first whole fruit in view.
+        table.driver->touchDown({400, 0});
+        mostCalls = 0;
+        for (int frame = 0; frame < 150; ++frame) {
+            for (const auto& o : game->flyingObjects) {
+                const eng::Vec2 p = o->position();
+                if (o->getIsCut() || !o->parent() || p.x < 30 || p.x > 770 || p.y < 30 || p.y > 450) continue;
+                table.driver->touchMove(p);
+                break;
+            }
+            table.step();
+            mostCalls = std::max(mostCalls, table.driver->renderer().drawCalls());
+        }
+        EXPECT_GE(table.driver->renderer().quadsDrawn(), 250);
+        game->leftHead->setVisible(false);
+        game->rightHead->setVisible(false);
+        SDL_Surface* s = table.driver->renderFrame();
+        const auto* px = static_cast<const Uint32*>(s->pixels);
+        std::vector<Uint32> out(px, px + size_t(s->pitch / 4) * size_t(s->h));
+        eng::TextureCache::get().setPackedPicturesEnabled(true);
+        return out;
+    };
+    int packedCalls = 0, ownCalls = 0;
+    const std::vector<Uint32> packed = busy(true, packedCalls), own = busy(false, ownCalls);
+    EXPECT_LE(packedCalls, 6);
+    EXPECT_GE(ownCalls, 30);
+    ASSERT_EQ(packed.size(), own.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < own.size(); ++i) differing += packed[i] != own[i];
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(Items, PuttingOnABladeChangesTheTrailTheMarksAndIsCounted) {

@@ -16,6 +16,7 @@ inline void useGameFiles(const std::string& root = FRUIT_ASSET_ROOT) {
     files.setAssetRoot(root);
     files.setSearchPaths(std::vector<std::string>(std::begin(app::kSearchFolders), std::end(app::kSearchFolders)));
     files.addSearchPath("res");
+    app::usePackedPictures();
 }
 
 }  // namespace testing_support
