@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,9 @@ bool overlaps(const Rect& a, const Rect& b) {
 }
 
 std::string show(const Rect& r) {
-    return "(" + std::to_string(int(r.minX())) + ", " + std::to_string(int(r.minY())) + ") - (" +
-           std::to_string(int(r.maxX())) + ", " + std::to_string(int(r.maxY())) + ")";
+    std::ostringstream out;
+    out << "(" << int(r.minX()) << ", " << int(r.minY()) << ") - (" << int(r.maxX()) << ", " << int(r.maxY()) << ")";
+    return out.str();
 }
 
 Node* directChild(Node* parent, const std::string& name) {
