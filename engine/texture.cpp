@@ -485,7 +485,7 @@ int TextureCache::addPackedPictures(const std::string& listName) {
     }
     const std::string text = files.readText(listName);
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
+    json::parse(doc, text);
     const rapidjson::Value* frames = doc.HasParseError() || !doc.IsObject() ? nullptr : json::member(doc, "frames");
     const std::string sheet = frames ? json::string(doc, "image") : std::string();
     if (!frames || !frames->IsObject() || sheet.empty()) {

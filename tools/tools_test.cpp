@@ -333,8 +333,8 @@ TEST(SheetBuilder, PacksPicturesIntoTheirOwnListAndExtrudesEdges) {
     ASSERT_TRUE(fruittools::buildSheet({(dir / "glow.png").string()}, opt, &error)) << error;
 
     rapidjson::Document frames, pictures;
-    frames.Parse(readText(opt.framesPath).c_str());
-    pictures.Parse(readText(opt.picturesPath).c_str());
+    frames.Parse<rapidjson::kParseIterativeFlag>(readText(opt.framesPath).c_str());
+    pictures.Parse<rapidjson::kParseIterativeFlag>(readText(opt.picturesPath).c_str());
     ASSERT_FALSE(frames.HasParseError());
     ASSERT_FALSE(pictures.HasParseError());
     EXPECT_EQ(frames["frames"].MemberCount(), 1u);

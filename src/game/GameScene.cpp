@@ -59,7 +59,7 @@ std::vector<std::string> GameScene::images(int chapter) {
     files.insert(files.end(), {kFreeGiftImage, kDoublingImage});
     for (const char* juice : FruitSprite::particleNames) {
         eng::ParticleConfig config;
-        if (eng::ParticleConfig::load(juice, config) && !config.texture.empty()) files.push_back(config.texture);
+        if (eng::ParticleConfig::loadCached(juice, config) && !config.texture.empty()) files.push_back(config.texture);
     }
     return files;
 }
@@ -149,26 +149,9 @@ void GameScene::loadLevelInfo() {
     const std::string file = std::to_string(bigLevelId) + ".json";
     // A missing file reads as empty text, which gives no goals.
     const std::string text = eng::FileSystem::get().readText(file);
-    const goals::LevelGoals g = goals::parseLevelGoals(text, levelId);
-    scoreTargets = g.scoreTargets;
-    hasScoreGoal = g.hasScoreGoal;
-    cutGoalKinds = g.cutGoalKinds;
-    cutGoalTargets = g.cutGoalTargets;
-    useGoalKinds = g.useGoalKinds;
-    useGoalTargets = g.useGoalTargets;
+    static_cast<goals::LevelGoals&>(*this) = goals::parseLevelGoals(text, levelId);
     cutGoalProgress = {0, 0, 0};
     useGoalProgress = {0, 0, 0};
-}
-
-goals::LevelGoals GameScene::levelGoals() const {
-    goals::LevelGoals g;
-    g.scoreTargets = scoreTargets;
-    g.hasScoreGoal = hasScoreGoal;
-    g.cutGoalKinds = cutGoalKinds;
-    g.cutGoalTargets = cutGoalTargets;
-    g.useGoalKinds = useGoalKinds;
-    g.useGoalTargets = useGoalTargets;
-    return g;
 }
 
 eng::Button* GameScene::hudButton(eng::Node* root, const char* name, int tag) {

@@ -12,9 +12,9 @@
 //   GameSceneButtons.cpp    every button of the scene and its dialogs
 //   GameSceneEffects.cpp    glows, sliding prompts, in-use marks and counters of the HUD buttons
 //
-// The level goals are read by the pure parser of LevelGoals.h and the stars come from its
-// star rule. Node fields are plain non-owning pointers: the scene tree holds the nodes.
-// flyingObjects is the one container that holds a reference to what it lists.
+// The level goals are the scene's own fields as the pure parser of LevelGoals.h reads them
+// (the scene is a goals::LevelGoals), and the stars come from its star rule. Node fields are plain non-owning pointers:
+// the scene tree holds the nodes. flyingObjects is the one container that holds a reference to what it lists.
 #include <array>
 #include <string>
 #include <vector>
@@ -29,10 +29,9 @@
 #include "game/FruitSprite.h"
 #include "game/LevelGoals.h"
 #include "menus/BaseLayer.h"
+#include "state/GameManager.h"
 
-class GameManager;
-
-class GameScene : public BaseLayer {
+class GameScene : public BaseLayer, public goals::LevelGoals {
 public:
     // A game scene has been created and no menu scene since; the store reaches its
     // registered scene only while this holds.
@@ -130,8 +129,8 @@ public:
         kFreeGiftTag = 2021,
     };
     // Pending codes of the store's dealButton.
-    static constexpr int kDoublingGranted = 101;
-    static constexpr int kMessageClosed = 99;
+    static constexpr int kDoublingGranted = GameManager::kDoublingGranted;
+    static constexpr int kMessageClosed = GameManager::kMessageClosed;
     static constexpr float kGameSeconds = 30.f;
     static constexpr float kPollInterval = 0.05f;
     static constexpr const char* kPollKey = "pollHostEvents";
@@ -196,14 +195,9 @@ public:
     std::array<eng::ImageView*, 3> taskImages{};
     std::array<eng::AtlasLabel*, 3> cutGoalLabels{};
     std::array<eng::AtlasLabel*, 3> useGoalLabels{};
-    // The level goals (read by loadLevelInfo) and this game's progress towards them.
-    std::array<int, 3> scoreTargets{-1, -1, -1};
-    bool hasScoreGoal = false;
-    std::array<int, 3> cutGoalKinds{-1, -1, -1};
-    std::array<std::array<int, 3>, 3> cutGoalTargets{};
+    // This game's progress towards the level goals (scoreTargets, hasScoreGoal, cutGoalKinds,
+    // cutGoalTargets, useGoalKinds, useGoalTargets: read by loadLevelInfo).
     std::array<int, 3> cutGoalProgress{};
-    std::array<int, 3> useGoalKinds{-1, -1, -1};
-    std::array<std::array<int, 3>, 3> useGoalTargets{};
     std::array<int, 3> useGoalProgress{};
     bool bigFruitShown = false;
     FruitSprite* bigFruit = nullptr;
@@ -215,8 +209,6 @@ public:
 
     // Hourglasses on their way to the clock; timeBonusPending holds until the last arrives.
     int timeBonusesUnderWay = 0;
-    // The goals as parsed (for the star rule).
-    goals::LevelGoals levelGoals() const;
 
 protected:
     friend struct eng::Create;
@@ -241,6 +233,4 @@ private:
 
     eng::Node* gameLayout_ = nullptr;
     eng::Node* dialogLayout_ = nullptr;
-    eng::Node* helpPagesParent_ = nullptr;
-    bool frameStepOn_ = false;
 };

@@ -90,8 +90,7 @@ void GameScene::overGame() {
     gm->setDoubleTemp(1);
     stopActions();
 
-    const int stars =
-        goals::starsFor(levelGoals(), score, cutGoalProgress, cutGoalCount, useGoalProgress, useGoalCount);
+    const int stars = goals::starsFor(*this, score, cutGoalProgress, cutGoalCount, useGoalProgress, useGoalCount);
     eng::log::debugf(kTag, "game over: chapter %d level %d score %d stars %d", bigLevelId, levelId, score, stars);
     if (stars <= 0) {
         showAction(overLayer);

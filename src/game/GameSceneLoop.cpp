@@ -66,10 +66,7 @@ void GameScene::startGame1() {
     eng::log::debugf(kTag, "game started: chapter %d level %d score factor %d", bigLevelId, levelId,
                      GameManager::getInstance()->getDoubleTemp());
     isPaused = false;
-    if (!frameStepOn_) {
-        frameStepOn_ = true;
-        scheduleFrameUpdate();
-    }
+    scheduleFrameUpdate();  // once on, it stays on; asking again changes nothing
 }
 
 void GameScene::stopActions() {

@@ -50,7 +50,6 @@ void GameScene::enterGame() {
             if (kPageTags[i][b]) button->setTag(kPageTags[i][b]);
         }
     }
-    if (helpPages[0]) helpPagesParent_ = helpPages[0]->parent();
     showAction(levelId == 1 ? helpPages[0] : helpPages[4]);
 }
 

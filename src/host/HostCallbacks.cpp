@@ -112,7 +112,7 @@ void onReSize(int mode) {
     d.setDesignResolution(design);  // exact fit, the director's only policy
 }
 
-void onFreeAdDouble() { GameManager::getInstance()->dealButton = 101; }
+void onFreeAdDouble() { GameManager::getInstance()->dealButton = GameManager::kDoublingGranted; }
 
 void onPauseGameSad() { GameScene::mustPauseGame = true; }
 

@@ -135,6 +135,10 @@ public:
     int fuhuoNum = 0;
     int doubleTemp = 0;
     int dealButton = 0;
+    // The pending codes of dealButton: the host granted the score doubling; the message
+    // dialog was closed.
+    static constexpr int kDoublingGranted = 101;
+    static constexpr int kMessageClosed = 99;
 
     static GameManager* instance;
 

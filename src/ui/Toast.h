@@ -8,6 +8,7 @@
 
 #include "engine/button.h"
 #include "engine/scene.h"
+#include "state/GameManager.h"
 
 class Toast : public eng::Layer {
 public:
@@ -21,7 +22,7 @@ public:
     // The end of the closing: the pending code, then the dialog removes itself.
     void dealClose();
 
-    static constexpr int kClosedCode = 99;
+    static constexpr int kClosedCode = GameManager::kMessageClosed;
 
 protected:
     friend struct eng::Create;
