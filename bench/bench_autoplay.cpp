@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/LevelReport.h"
+#include "desktop/LevelReport.h"
 
 namespace {
 

@@ -41,12 +41,12 @@
 #include <vector>
 
 #include "app/LoadScene.h"
-#include "app/Random.h"
 #include "engine/audio.h"
 #include "engine/particles.h"
 #include "engine/renderer.h"
 #include "engine/texture.h"
 #include "game_bench.h"
+#include "state/Random.h"
 #include "window_bench.h"
 
 namespace {

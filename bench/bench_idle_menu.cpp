@@ -6,7 +6,7 @@
 // is on screen. Each run is a fresh process that waits until the menu's enter animation is
 // over and then measures; runs alternate before / after, with one llvmpipe thread
 // (LP_NUM_THREADS=1) and with as many as mesa chooses. Set XVFB_PID to the X server's
-// process to count its CPU too (tools/bench.sh does).
+// process to count its CPU too (scripts/bench.sh does).
 #include <sys/resource.h>
 
 #include <chrono>

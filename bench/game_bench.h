@@ -13,7 +13,6 @@
 
 #include "app/GameApplication.h"
 #include "app/LoadScene.h"
-#include "app/Random.h"
 #include "engine/director.h"
 #include "engine/driver.h"
 #include "engine/files.h"
@@ -25,6 +24,7 @@
 #include "engine/texture.h"
 #include "game/GameScene.h"
 #include "state/GameManager.h"
+#include "state/Random.h"
 #include "ui/UIUtils.h"
 
 namespace bench {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzz target: first every regression input once, whole; then fuzzing from the seeds
-# (and the regressions) for a number of seconds. Used by the ctest smoke and by tools/fuzz.sh.
+# (and the regressions) for a number of seconds. Used by the ctest smoke and by scripts/fuzz.sh.
 #
 #   run.sh --binary B --work DIR --seconds S [--fork N] [--max-len L] [--dict D]
 #          [--regressions DIR]... [--] SEED...

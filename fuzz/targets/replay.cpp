@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/Replay.h"
+#include "desktop/Replay.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "game/FruitSprite.h"
 
-#include "app/Random.h"
 #include "engine/action.h"
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "state/GameManager.h"
+#include "state/Random.h"
 #include "ui/UIUtils.h"
 
 const char* const FruitSprite::fruitNames[kFruitKinds] = {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "app/Random.h"
 #include "engine/action.h"
 #include "engine/director.h"
 #include "engine/easing.h"
@@ -16,6 +15,7 @@
 #include "engine/sprite.h"
 #include "host/JniUtil.h"
 #include "state/GameManager.h"
+#include "state/Random.h"
 #include "ui/ButtonFeel.h"
 #include "ui/Sound.h"
 #include "ui/Toast.h"

@@ -3,11 +3,11 @@
 // requests and the message dialog's close into pauses and starts.
 #include <cmath>
 
-#include "app/Random.h"
 #include "engine/log.h"
 #include "game/GameScene.h"
 #include "host/JniUtil.h"
 #include "state/GameManager.h"
+#include "state/Random.h"
 #include "ui/Toast.h"
 #include "ui/UIUtils.h"
 

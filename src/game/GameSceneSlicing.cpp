@@ -5,12 +5,12 @@
 #include <cmath>
 #include <string>
 
-#include "app/Random.h"
 #include "engine/action.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
 #include "game/GameScene.h"
 #include "state/GameManager.h"
+#include "state/Random.h"
 #include "ui/Sound.h"
 
 namespace {

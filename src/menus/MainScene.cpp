@@ -1,6 +1,5 @@
 #include "menus/MainScene.h"
 
-#include "app/Random.h"
 #include "engine/action.h"
 #include "engine/director.h"
 #include "engine/input.h"
@@ -10,6 +9,7 @@
 #include "host/JniUtil.h"
 #include "menus/BigLevelScene.h"
 #include "state/GameManager.h"
+#include "state/Random.h"
 #include "ui/AboutLayer.h"
 #include "ui/ButtonFeel.h"
 #include "ui/FreeGift.h"

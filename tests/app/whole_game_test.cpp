@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/LoadScene.h"
-#include "app/Random.h"
 #include "engine/director.h"
 #include "engine/store.h"
 #include "game/GameScene.h"
 #include "menus/LevelScene.h"
+#include "state/Random.h"
 #include "support_game/game_stage.h"
 #include "ui/UIUtils.h"
 

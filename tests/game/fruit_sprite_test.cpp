@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/Random.h"
 #include "engine/particles.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "game/FruitSprite.h"
 #include "state/GameManager.h"
+#include "state/Random.h"
 #include "support_game/game_table.h"
 
 using eng::Vec2;

@@ -15,7 +15,7 @@
 //
 // Crashes, sanitizer reports and leaks end the run with their own report (run it in the
 // sanitized build). Usage: monkey [--events N] [--seed S] [--quiet]; the status is 0 when
-// every check held, 1 otherwise. tools/monkey.sh runs long streams.
+// every check held, 1 otherwise. scripts/monkey.sh runs long streams.
 #include <unistd.h>
 
 #include <algorithm>

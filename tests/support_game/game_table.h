@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "app/Random.h"
 #include "engine/director.h"
 #include "engine/sprite_frames.h"
 #include "game/FruitSprite.h"
 #include "game/GameScene.h"
 #include "state/GameManager.h"
+#include "state/Random.h"
 #include "support_game/game_stage.h"
 #include "ui/UIUtils.h"
 

@@ -1,0 +1,87 @@
+// The level report: its table from the executable for a tiny number of games (the shape the
+// balance is read from), and the figures and the verdict it draws from the games.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "desktop/LevelReport.h"
+
+namespace {
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream in(line);
+    for (std::string f; std::getline(in, f, ',');) out.push_back(f);
+    return out;
+}
+
+TEST(LevelReport, PrintsOneLineForEveryLevelAndASummary) {
+    const std::string command =
+        std::string(FRUIT_BINARY_DIR) + "/fruitgame --asset-root " + FRUIT_ASSET_ROOT + " --level-report 1 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> lines;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, pipe)) {
+        std::string line(buf);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+    }
+    ASSERT_EQ(::pclose(pipe), 0);
+    ASSERT_EQ(lines.size(), 26u);
+    EXPECT_EQ(lines[0], "chapter,level,games,stars0,stars1,stars2,stars3,meanScore,p10Score,p90Score");
+    for (int i = 0; i < 24; ++i) {
+        const std::vector<std::string> f = fields(lines[size_t(i) + 1]);
+        ASSERT_EQ(f.size(), 10u) << lines[size_t(i) + 1];
+        EXPECT_EQ(std::stoi(f[0]), i / 8 + 1);
+        EXPECT_EQ(std::stoi(f[1]), i % 8 + 1);
+        EXPECT_EQ(f[2], "1");
+        EXPECT_EQ(std::stoi(f[3]) + std::stoi(f[4]) + std::stoi(f[5]) + std::stoi(f[6]), 1) << lines[size_t(i) + 1];
+        // One game: its score is the mean and both percentiles, and the bot scored.
+        EXPECT_EQ(std::stod(f[7]), std::stod(f[8]));
+        EXPECT_EQ(f[8], f[9]);
+        EXPECT_GT(std::stoi(f[8]), 0) << lines[size_t(i) + 1];
+    }
+    EXPECT_EQ(lines[25].rfind("summary: 24 games (1 a level)", 0), 0u) << lines[25];
+    EXPECT_NE(lines[25].find("balance: "), std::string::npos) << lines[25];
+}
+
+TEST(LevelReport, FiguresAndBalanceVerdict) {
+    std::vector<app::ReportGame> games;
+    for (int score = 1; score <= 10; ++score) games.push_back({1, 1, score * 10, score <= 1 ? 0 : score <= 7 ? 2 : 3});
+    const app::LevelFigures f = app::figuresOf(1, 1, games);
+    EXPECT_EQ(f.games, 10);
+    EXPECT_EQ(f.stars[0], 1);
+    EXPECT_EQ(f.stars[2], 6);
+    EXPECT_EQ(f.stars[3], 3);
+    EXPECT_DOUBLE_EQ(f.meanScore, 55.0);
+    EXPECT_EQ(f.p10Score, 10);
+    EXPECT_EQ(f.p90Score, 90);
+
+    // 10 games a level, stars0..3 given: a table that keeps every bound, then one fault of each kind.
+    auto level = [](int c, int l, int s0, int s1, int s2, int s3) {
+        app::LevelFigures x;
+        x.chapter = c;
+        x.level = l;
+        x.games = s0 + s1 + s2 + s3;
+        x.stars[0] = s0;
+        x.stars[1] = s1;
+        x.stars[2] = s2;
+        x.stars[3] = s3;
+        return x;
+    };
+    std::vector<app::LevelFigures> table = {level(1, 1, 0, 2, 5, 3), level(1, 2, 1, 2, 5, 2), level(2, 1, 1, 3, 4, 2),
+                                            level(2, 2, 2, 3, 3, 2), level(3, 1, 2, 4, 2, 2), level(3, 2, 2, 5, 3, 0)};
+    EXPECT_EQ(app::balanceVerdict(table), "balance: every level within bounds");
+    table[1] = level(1, 2, 3, 2, 3, 2);  // one star in 70 %: chapter 1's mean falls to 1.75
+    table[3] = level(2, 2, 0, 1, 5, 4);  // three stars in 40 %, easier than 1-1: chapter 2's mean 2.0
+    table[4] = level(3, 1, 0, 1, 6, 3);  // easier than 1-1 and 2-1
+    EXPECT_EQ(app::balanceVerdict(table),
+              "balance: outside the bounds: 1-2 one star 70.0 %, 2-2 three stars 40.0 %, chapter 2 not harder than "
+              "chapter 1, 2-2 easier than 1-1, 3-1 easier than 1-1, 3-1 easier than 2-1");
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include <SDL.h>
+
+#include <string>
+
+#include "engine/audio.h"
+
+#include <gtest/gtest.h>
+
+#include "support/media_stage.h"
+
+using namespace eng;
+using testing_support::LogCapture;
+using testing_support::MediaStage;
+
+// The suites run with SDL_AUDIODRIVER=dummy: the silent mode a machine without sound gets.
+TEST(Audio, SilentModeStillDecodesAndRecordsEveryCall) {
+    MediaStage stage;
+    Audio& a = Audio::get();
+    EXPECT_TRUE(a.silent());
+    EXPECT_FALSE(a.unavailable());
+    a.setRecording(true);
+    LogCapture log;
+
+    int h = a.playEffect("tone.wav");
+    EXPECT_GE(h, 0);
+    EXPECT_GE(a.playEffect("tone.wav", true, 1.5f, -0.5f, 0.25f), 0);  // looping, pitched
+    EXPECT_EQ(a.playEffect("nothing.wav"), -1);
+    EXPECT_EQ(a.playEffect("broken.wav"), -1);
+    EXPECT_TRUE(a.playMusic("tone.wav"));
+    EXPECT_EQ(a.currentMusic(), "tone.wav");
+    EXPECT_FALSE(a.playMusic("broken.wav"));
+    EXPECT_EQ(a.currentMusic(), "");  // the old music stopped either way
+    a.stopEffect(h);
+    a.stopMusic();
+
+    const auto& r = a.records();
+    ASSERT_EQ(r.size(), 8u);
+    struct Expected {
+        Audio::Kind kind;
+        const char* name;
+        bool loop, ok;
+    } expected[] = {
+        {Audio::Kind::Effect, "tone.wav", false, true},     {Audio::Kind::Effect, "tone.wav", true, true},
+        {Audio::Kind::Effect, "nothing.wav", false, false}, {Audio::Kind::Effect, "broken.wav", false, false},
+        {Audio::Kind::Music, "tone.wav", true, true},       {Audio::Kind::Music, "broken.wav", true, false},
+        {Audio::Kind::StopEffect, "", false, true},         {Audio::Kind::StopMusic, "", false, true}};
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(r[i].name, expected[i].name) << i;
+        EXPECT_EQ(r[i].loop, expected[i].loop) << i;
+        EXPECT_EQ(r[i].ok, expected[i].ok) << i;
+    }
+    EXPECT_FLOAT_EQ(r[1].pitch, 1.5f);
+    EXPECT_FLOAT_EQ(r[1].pan, -0.5f);
+    EXPECT_FLOAT_EQ(r[1].gain, 0.25f);
+    EXPECT_TRUE(log.contains("sound not found: nothing.wav"));
+    EXPECT_TRUE(log.contains("cannot decode"));
+    EXPECT_TRUE(log.contains("broken.wav"));
+    a.stopAllEffects();
+}
+
+TEST(Audio, FilesResolveThroughTheSearchFolders) {
+    MediaStage stage;
+    Audio& a = Audio::get();
+    a.setRecording(true);
+    FileSystem::get().setSearchPaths({"nothing_here", "res"});
+    EXPECT_GE(a.playEffect("tone.wav"), 0);  // found through the root entry
+    EXPECT_TRUE(a.records().back().ok);
+    a.clearRecords();
+    a.setRecording(false);
+    a.playEffect("tone.wav");
+    EXPECT_TRUE(a.records().empty());
+    a.stopAllEffects();
+}
+
+// A machine whose configured audio driver has no device still gets the silent mixer, so
+// sounds keep being checked.
+TEST(Audio, WithoutADeviceFallsBackToTheSilentDriver) {
+    MediaStage stage;
+    Audio& a = Audio::get();
+    a.shutdown();
+    const char* before = SDL_getenv("SDL_AUDIODRIVER");
+    std::string saved = before ? before : "";
+    SDL_setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    LogCapture log;
+    EXPECT_TRUE(a.silent());
+    EXPECT_FALSE(a.unavailable());
+    EXPECT_TRUE(log.contains("no audio device"));
+    a.setRecording(true);
+    EXPECT_EQ(a.playEffect("broken.wav"), -1);
+    EXPECT_FALSE(a.records().back().ok);
+    EXPECT_GE(a.playEffect("tone.wav"), 0);
+    a.shutdown();
+    SDL_setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+}

@@ -1,0 +1,211 @@
+#include "engine/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/renderer.h"
+#include "engine/sprite_frames.h"
+#include "support/media_stage.h"
+
+using namespace eng;
+using testing_support::LogCapture;
+using testing_support::MediaStage;
+
+TEST(TextureCache, LoadsPngAndJpegOnceByResolvedFile) {
+    MediaStage stage;
+    Texture* png = TextureCache::get().load("sheet.png");
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->width(), 64);
+    EXPECT_EQ(png->height(), 16);
+    Texture* jpg = TextureCache::get().load("photo.jpg");
+    ASSERT_NE(jpg, nullptr);
+    EXPECT_EQ(jpg->size(), Size(16, 16));
+    // Two names that find the same file (through a search folder and through the root) share it.
+    FileSystem::get().setSearchPaths({"pics"});
+    Texture* viaFolder = TextureCache::get().load("dot2.png");
+    ASSERT_NE(viaFolder, nullptr);
+    EXPECT_EQ(TextureCache::get().load("pics/dot2.png"), viaFolder);
+    EXPECT_EQ(TextureCache::get().load("sheet.png"), png);
+    EXPECT_EQ(TextureCache::get().size(), 3u);
+    EXPECT_EQ(TextureCache::get().find("photo.jpg"), jpg);
+}
+
+TEST(TextureCache, MissingOrUndecodableImageIsLoggedAndGivesNoTexture) {
+    MediaStage stage;
+    LogCapture log;
+    EXPECT_EQ(TextureCache::get().load("nowhere.png"), nullptr);
+    EXPECT_TRUE(log.contains("image not found: nowhere.png"));
+    EXPECT_EQ(TextureCache::get().load("broken.png"), nullptr);
+    EXPECT_TRUE(log.contains("cannot decode"));
+    EXPECT_EQ(TextureCache::get().size(), 0u);
+}
+
+TEST(TextureCache, AsyncLoadsCompleteOnTheLoopThreadInRequestOrder) {
+    MediaStage stage;
+    LogCapture log;
+    std::vector<std::string> order;
+    std::vector<Texture*> got;
+    auto track = [&](const char* what) {
+        return [&, what](Texture* t) {
+            order.push_back(what);
+            got.push_back(t);
+        };
+    };
+    TextureCache::get().loadAsync("sheet.png", track("sheet"));
+    TextureCache::get().loadAsync("missing.png", track("missing"));
+    TextureCache::get().loadAsync("broken.png", track("broken"));
+    TextureCache::get().loadAsync("photo.jpg", track("photo"));
+    TextureCache::get().loadAsync("sheet.png", track("sheet again"));
+    EXPECT_EQ(TextureCache::get().pending(), 5u);
+    // Nothing completes off the loop thread: the worker only decodes.
+    TextureCache::get().waitForDecodes();
+    EXPECT_TRUE(order.empty());
+
+    stage.step();  // the director runs finished completions at the start of its step
+    ASSERT_EQ(order, (std::vector<std::string>{"sheet", "missing", "broken", "photo", "sheet again"}));
+    ASSERT_NE(got[0], nullptr);
+    EXPECT_EQ(got[0]->width(), 64);
+    EXPECT_EQ(got[1], nullptr);
+    EXPECT_EQ(got[2], nullptr);
+    ASSERT_NE(got[3], nullptr);
+    EXPECT_EQ(got[4], got[0]);
+    EXPECT_TRUE(log.contains("image not found: missing.png"));
+    EXPECT_TRUE(log.contains("cannot decode"));
+    EXPECT_EQ(TextureCache::get().pending(), 0u);
+    EXPECT_EQ(TextureCache::get().find("sheet.png"), got[0]);
+}
+
+TEST(TextureCache, CachedFileStillCompletesAtTheNextStep) {
+    MediaStage stage;
+    Texture* t = TextureCache::get().load("dot.png");
+    Texture* seen = nullptr;
+    int calls = 0;
+    TextureCache::get().loadAsync("dot.png", [&](Texture* x) {
+        seen = x;
+        ++calls;
+    });
+    EXPECT_EQ(calls, 0);
+    stage.step();
+    stage.step();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, t);
+}
+
+TEST(Texture, ReleasingTheRendererEmptiesTexturesAndTheCacheForgetsThem) {
+    MediaStage stage;
+    RefPtr<Texture> kept = TextureCache::get().load("dot.png");
+    ASSERT_TRUE(kept && kept->sdl());
+    ASSERT_EQ(SpriteFrameCache::get().addFramesFromFile("sheet.plist"), 4);
+    SDL_Renderer* sdl = Director::get().renderer()->sdl();
+    Texture::releaseRenderer(sdl);
+    EXPECT_EQ(kept->sdl(), nullptr);
+    EXPECT_EQ(kept->width(), 8);  // keeps its size, draws nothing
+    EXPECT_EQ(TextureCache::get().size(), 0u);
+    // Frames of the gone renderer would draw nothing for ever: the sheet must be loaded anew.
+    EXPECT_EQ(SpriteFrameCache::get().size(), 0u);
+    // A fresh load makes a new, working texture.
+    Texture* again = TextureCache::get().load("dot.png");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, kept.get());
+    EXPECT_NE(again->sdl(), nullptr);
+}
+
+// Opacity is decided once, from the pixels: only a surface whose every pixel ends up with
+// alpha 255 in the texture is opaque.
+TEST(Texture, OpaqueOnlyWhenEveryPixelHasFullAlpha) {
+    auto rgba = [](Uint8 lastAlpha) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 5, 3, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 10, 20, 30, 255));
+        SDL_Rect last{4, 2, 1, 1};
+        SDL_FillRect(s, &last, SDL_MapRGBA(s->format, 10, 20, 30, lastAlpha));
+        return s;
+    };
+    auto indexed = [](Uint8 alpha) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 8, SDL_PIXELFORMAT_INDEX8);
+        SDL_Color colors[2] = {{0, 0, 0, 255}, {255, 0, 0, alpha}};
+        SDL_SetPaletteColors(s->format->palette, colors, 0, 2);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        SDL_Surface* surface;
+        bool opaque;
+    } cases[] = {
+        {"no alpha channel", SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24), true},
+        {"alpha 255 everywhere", rgba(255), true},
+        {"one pixel at 254", rgba(254), false},
+        {"a colour key", SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24), false},
+        {"a surface alpha below 255", rgba(255), false},
+        {"a palette of opaque colours", indexed(255), true},
+        {"a palette with a see-through colour", indexed(0), false},
+        {"an alpha layout of 16 bits", SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 16, SDL_PIXELFORMAT_ARGB4444), false},
+    };
+    SDL_SetColorKey(cases[3].surface, SDL_TRUE, 0);
+    SDL_SetSurfaceAlphaMod(cases[4].surface, 200);
+    for (const Case& c : cases) {
+        EXPECT_EQ(Texture::surfaceIsOpaque(c.surface), c.opaque) << c.what;
+        SDL_FreeSurface(c.surface);
+    }
+
+    // As loaded: a JPEG is opaque, a picture with see-through edges is not; the SDL texture
+    // carries the mark the renderer reads.
+    MediaStage stage;
+    Texture* jpg = TextureCache::get().load("photo.jpg");
+    Texture* dot = TextureCache::get().load("dot.png");
+    ASSERT_NE(jpg, nullptr);
+    ASSERT_NE(dot, nullptr);
+    EXPECT_TRUE(jpg->opaque());
+    EXPECT_TRUE(Renderer::isOpaque(jpg->sdl()));
+    EXPECT_FALSE(dot->opaque());
+    EXPECT_FALSE(Renderer::isOpaque(dot->sdl()));
+}
+
+// Preloads decode on the worker and become textures a few per step, after the requests
+// made before them; a load() that comes first takes a finished decode over instead of
+// decoding again.
+TEST(TextureCache, PreloadsArriveWithinTheBudgetAndFeedLoad) {
+    MediaStage stage;
+    LogCapture log;
+    struct Restore {
+        ~Restore() {
+            TextureCache::get().setCompletionBudget(0);
+            TextureCache::get().setPreloadEnabled(true);
+        }
+    } restore;
+    TextureCache& cache = TextureCache::get();
+    cache.setCompletionBudget(1e-9);  // one request a step
+    Texture* sheet = nullptr;
+    cache.loadAsync("sheet.png", [&](Texture* t) { sheet = t; });
+    cache.preload({"dot.png", "photo.jpg", "gradient.png", "missing.png", "dot.png", "sheet.png"});
+    EXPECT_TRUE(log.contains("image to preload not found: missing.png"));
+    EXPECT_EQ(cache.pending(), 4u) << "the sheet, then dot, photo and gradient once each";
+    cache.waitForDecodes();
+
+    EXPECT_EQ(cache.runCompletions(), 1);
+    EXPECT_NE(sheet, nullptr);
+    EXPECT_EQ(cache.runCompletions(), 1);
+    EXPECT_NE(cache.find("dot.png"), nullptr);
+    EXPECT_EQ(cache.find("photo.jpg"), nullptr);
+
+    const size_t decoded = cache.decodedOnDemand();
+    Texture* photo = cache.load("photo.jpg");
+    ASSERT_NE(photo, nullptr);
+    EXPECT_TRUE(photo->opaque());
+    EXPECT_EQ(cache.decodedOnDemand(), decoded) << "the preload's decode was used";
+    EXPECT_EQ(cache.runCompletions(), 1);  // the photo's preload finds it cached
+    EXPECT_EQ(cache.find("photo.jpg"), photo);
+
+    cache.setCompletionBudget(0);  // no limit: the rest at once
+    EXPECT_EQ(cache.runCompletions(), 1);
+    EXPECT_NE(cache.find("gradient.png"), nullptr);
+    EXPECT_EQ(cache.pending(), 0u);
+
+    // Pictures nobody preloaded decode when first loaded; with preloading off nothing queues.
+    cache.setPreloadEnabled(false);
+    cache.preload({"button_normal.png"});
+    EXPECT_EQ(cache.pending(), 0u);
+    ASSERT_NE(cache.load("button_normal.png"), nullptr);
+    EXPECT_EQ(cache.decodedOnDemand(), decoded + 1);
+}
