@@ -132,7 +132,14 @@ void FruitSprite::cut(eng::Node* layer) {
         layer->addChild(juice);
         layer->addChild(right);
     }
-    // The halves keep the fruit's angle as they fall.
-    left->run(act::bezierTo(1.f, lp + Vec2(-10.f, 10.f), lp + Vec2(-120.f, -10.f), {lp.x - 100.f, -100.f}));
-    right->run(act::bezierTo(1.f, rp + Vec2(10.f, 10.f), rp + Vec2(120.f, -10.f), {rp.x + 100.f, -100.f}));
+    // The halves keep the fruit's angle as they fall. A fall ends wholly below the bottom edge,
+    // where nothing sees or touches a half, so it goes then instead of piling up on the layer;
+    // the burst goes when its last particle dies.
+    juice->setAutoRemoveOnFinish(true);
+    left->run(
+        act::sequence({act::bezierTo(1.f, lp + Vec2(-10.f, 10.f), lp + Vec2(-120.f, -10.f), {lp.x - 100.f, -100.f}),
+                       act::call([left] { left->removeFromParent(true); })}));
+    right->run(
+        act::sequence({act::bezierTo(1.f, rp + Vec2(10.f, 10.f), rp + Vec2(120.f, -10.f), {rp.x + 100.f, -100.f}),
+                       act::call([right] { right->removeFromParent(true); })}));
 }

@@ -53,6 +53,7 @@ void GameScene::onTouchMoved(const eng::Touch& touch) {
             setScoreNum(kBigFruitStepPoints);
             eng::ParticleSystem* juice = eng::ParticleSystem::create(bigFruit->getParticleName());
             juice->setPosition(bigFruit->position());
+            juice->setAutoRemoveOnFinish(true);
             playLayer->addChild(juice, -100);
         }
     }

@@ -127,11 +127,30 @@ TEST(FruitSprite, ACutFruitFallsInTwoHalvesWithItsJuice) {
         eng::RefPtr<eng::ParticleSystem> expected(eng::ParticleSystem::create(f->getParticleName()));
         EXPECT_EQ(juice->config().texture, expected->config().texture);
 
-        table.driver->advance(1.0f, 1.f / 60.f);
+        // Held here to look at them after they leave the layer.
+        eng::RefPtr<eng::Sprite> leftHeld(left), rightHeld(right);
+        eng::RefPtr<eng::ParticleSystem> juiceHeld(juice);
+        // The burst stays while a particle lives and goes with the last one (its particles
+        // live 0.75 s at most); the halves stay for the whole fall.
+        int steps = 0;
+        for (; steps < 59; ++steps) {
+            table.driver->advance(1.f / 60.f, 1.f / 60.f);
+            if (juice->particleCount() == 0) break;
+            ASSERT_EQ(juice->parent(), layer);
+        }
+        EXPECT_EQ(juice->parent(), nullptr);
+        table.driver->advance(float(58 - steps) / 60.f, 1.f / 60.f);
+        EXPECT_EQ(left->parent(), layer);
+        EXPECT_EQ(right->parent(), layer);
+        // The step that ends the fall, wholly below the bottom edge, takes the halves away.
+        table.driver->advance(1.f / 60.f, 1.f / 60.f);
         EXPECT_EQ(left->position(), Vec2(170.f, -100.f));
         EXPECT_EQ(right->position(), Vec2(430.f, -100.f));
-        for (eng::Sprite* half : {left, right}) EXPECT_EQ(half->rotation(), 35.f);
-        EXPECT_EQ(layer->children().size(), 3u);  // the pieces stay where they fell
+        for (eng::Sprite* half : {left, right}) {
+            EXPECT_EQ(half->rotation(), 35.f);
+            EXPECT_EQ(half->parent(), nullptr);
+        }
+        EXPECT_TRUE(layer->children().empty());
     }
 }
 
