@@ -80,7 +80,7 @@ public:
         scene_ = eng::Scene::create();
         eng::Director::get().runScene(scene_);
         SDL_Surface* sheet = sheetSurface(256, 256, 1);
-        sheet_ = eng::Texture::createFromSurface(sheet, "bench-sheet");
+        sheet_ = eng::Texture::createFromSurface(&driver_->renderer(), sheet, "bench-sheet");
         SDL_Surface* small = ownTextures ? sheetSurface(kCell, kCell, 2) : nullptr;
         // Sprites of one sheet share its frames, as frames from the frame cache do.
         std::vector<eng::RefPtr<eng::SpriteFrame>> frames;
@@ -91,7 +91,7 @@ public:
         for (const Placement& p : placements()) {
             eng::SpriteFrame* f;
             if (ownTextures) {
-                eng::Texture* t = eng::Texture::createFromSurface(small);
+                eng::Texture* t = eng::Texture::createFromSurface(&driver_->renderer(), small);
                 f = eng::SpriteFrame::create(t);
             } else {
                 f = frames[size_t(p.frame)].get();
@@ -221,7 +221,7 @@ void BM_SoftwareFrameFlatLoop(benchmark::State& state) {
     SpriteStage stage(false);  // for the same software renderer and sheet texture
     SDL_Renderer* sdl = stage.driver().renderer().sdl();
     SDL_Surface* pixels = sheetSurface(256, 256, 1);
-    eng::RefPtr<eng::Texture> sheet = eng::Texture::createFromSurface(pixels);
+    eng::RefPtr<eng::Texture> sheet = eng::Texture::createFromSurface(&stage.driver().renderer(), pixels);
     SDL_FreeSurface(pixels);
     FlatQuads q;
     for (auto _ : state) {

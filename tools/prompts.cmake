@@ -5,6 +5,6 @@ if(NOT TARGET prompt_picture)
   set_target_properties(prompt_picture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
   add_executable(frame_crop ${CMAKE_CURRENT_LIST_DIR}/frame_crop.cpp)
-  target_link_libraries(frame_crop PRIVATE PkgConfig::SDL2 PkgConfig::SDL2_IMAGE)
+  target_link_libraries(frame_crop PRIVATE SDL2::SDL2 SDL2_image::SDL2_image)
   set_target_properties(frame_crop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 endif()

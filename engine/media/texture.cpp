@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/director.h"
 #include "engine/files.h"
 #include "engine/image_file.h"
 #include "engine/json_read.h"
@@ -27,11 +26,10 @@ std::unordered_set<Texture*>& liveTextures() {
     return *live;
 }
 
-// The pixel formats the director's renderer takes textures in (empty without one).
-std::vector<Uint32> uploadFormats() {
+// The pixel formats the renderer takes textures in (empty without one).
+std::vector<Uint32> uploadFormats(Renderer* r) {
     std::vector<Uint32> formats;
     SDL_RendererInfo info{};
-    Renderer* r = Director::get().renderer();
     if (r && r->sdl() && SDL_GetRendererInfo(r->sdl(), &info) == 0) {
         formats.assign(info.texture_formats, info.texture_formats + info.num_texture_formats);
     }
@@ -67,8 +65,8 @@ SDL_Surface* convertedForUpload(SDL_Surface* s, const std::vector<Uint32>& forma
 
 // ---------------------------------------------------------------- Texture
 
-Texture* Texture::createFromSurface(SDL_Surface* surface, const std::string& path) {
-    return surface ? make(surface, path, surfaceIsOpaque(surface)) : nullptr;
+Texture* Texture::createFromSurface(Renderer* r, SDL_Surface* surface, const std::string& path) {
+    return surface ? make(r, surface, path, surfaceIsOpaque(surface)) : nullptr;
 }
 
 bool Texture::surfaceIsOpaque(SDL_Surface* s) {
@@ -97,8 +95,7 @@ bool Texture::surfaceIsOpaque(SDL_Surface* s) {
     return opaque;
 }
 
-Texture* Texture::make(SDL_Surface* surface, const std::string& path, bool opaque) {
-    Renderer* r = Director::get().renderer();
+Texture* Texture::make(Renderer* r, SDL_Surface* surface, const std::string& path, bool opaque) {
     if (!r || !r->sdl()) {
         log::debugf("texture", "no renderer for '%s'", path.c_str());
         return nullptr;
@@ -197,6 +194,7 @@ struct TextureCache::Impl {
         std::string error;
     };
 
+    Renderer* renderer = nullptr;  // non-owning; textures are made for it
     std::unordered_map<std::string, RefPtr<Texture>> byPath;
     // Packed pictures by their resolved path: the sheet's name and the rectangle in it; the
     // regions made of them so far (kept apart from byPath, so that switching packing off
@@ -252,7 +250,7 @@ struct TextureCache::Impl {
 
     // Queues a request in order; one that needs decoding goes to the worker.
     void queue(const std::shared_ptr<Request>& req) {
-        if (req->needsDecode) req->formats = uploadFormats();
+        if (req->needsDecode) req->formats = uploadFormats(renderer);
         std::lock_guard lock(mutex);
         inOrder.push_back(req);
         if (req->needsDecode) {
@@ -292,7 +290,7 @@ struct TextureCache::Impl {
         } else if (auto it = byPath.find(req.path); it != byPath.end()) {
             tex = it->second.get();  // cached, or loaded meanwhile by another request
         } else if (req.surface) {
-            tex = Texture::make(req.surface, req.path, req.opaque);
+            tex = Texture::make(renderer, req.surface, req.path, req.opaque);
             if (tex) byPath[req.path] = tex;
         } else {
             log::debugf("texture", "cannot decode %s: %s", req.path.c_str(), req.error.c_str());
@@ -336,6 +334,9 @@ TextureCache& TextureCache::get() {
 TextureCache::TextureCache() : impl_(std::make_unique<Impl>()) {}
 TextureCache::~TextureCache() = default;
 
+void TextureCache::setRenderer(Renderer* renderer) { impl_->renderer = renderer; }
+Renderer* TextureCache::renderer() const { return impl_->renderer; }
+
 Texture* TextureCache::find(const std::string& name) const {
     if (!FileSystem::get().exists(name)) return nullptr;
     std::string path = FileSystem::get().resolve(name);
@@ -366,7 +367,7 @@ Texture* TextureCache::load(const std::string& name) {
         log::debugf("texture", "cannot decode %s: %s", path.c_str(), err.c_str());
         return nullptr;
     }
-    Texture* t = Texture::createFromSurface(s, path);
+    Texture* t = Texture::createFromSurface(impl_->renderer, s, path);
     SDL_FreeSurface(s);
     if (!t) return nullptr;
     impl_->byPath[path] = t;
@@ -377,7 +378,7 @@ Texture* TextureCache::loadPreloaded(const std::string& path) {
     bool opaque = false;
     SDL_Surface* s = impl_->takePreloaded(path, opaque);
     if (!s) return nullptr;
-    Texture* t = Texture::make(s, path, opaque);
+    Texture* t = Texture::make(impl_->renderer, s, path, opaque);
     SDL_FreeSurface(s);
     if (t) impl_->byPath[path] = t;
     return t;

@@ -20,7 +20,7 @@ void Director::runScene(Scene* scene) {
     if (!scene) return;
     if (!running_ && !fading_) {
         running_ = scene;
-        running_->onEnter();
+        enterRunning();
         return;
     }
     replaceScene(scene);
@@ -45,6 +45,7 @@ void Director::end() {
     ended_ = true;
     next_.reset();
     input_.cancelAll();
+    input_.setScene(nullptr);
     if (running_) {
         running_->onExit();
         running_->cleanupActivity();
@@ -56,6 +57,11 @@ void Director::end() {
         outgoing_.reset();
     }
     fading_ = false;
+}
+
+void Director::setRenderer(Renderer* r) {
+    renderer_ = r;
+    TextureCache::get().setRenderer(r);
 }
 
 void Director::stopLoop() { loopRunning_ = false; }
@@ -71,21 +77,29 @@ void Director::setFrameSize(Size pixels) {
 
 void Director::setDesignResolution(Size design) {
     if (design.width > 0 && design.height > 0) design_ = design;
+    setVisibleSize(design_);
 }
 
 Vec2 Director::pixelsToDesign(Vec2 px) const {
     return {px.x * design_.width / frameSize_.width, design_.height - px.y * design_.height / frameSize_.height};
 }
 
+void Director::enterRunning() {
+    running_->setScheduler(&scheduler_);
+    input_.setScene(running_.get());
+    running_->onEnter();
+}
+
 void Director::swapScenes() {
     input_.cancelAll();
+    input_.setScene(nullptr);
     if (running_) {
         running_->onExit();
         running_->cleanupActivity();
     }
     running_ = std::move(next_);
     next_.reset();
-    if (running_) running_->onEnter();
+    if (running_) enterRunning();
 }
 
 void Director::step(float dt) {
@@ -158,6 +172,7 @@ void Director::reset() {
     loopRunning_ = true;
     frameInterval_ = 1.f / 60.f;
     design_ = {800, 480};
+    setVisibleSize(design_);
     frameSize_ = {800, 480};
     statsVisible_ = false;
     statsTime_ = 0.0;

@@ -1,8 +1,6 @@
 #include "engine/input.h"
 
-#include "engine/director.h"
 #include "engine/node.h"
-#include "engine/scene.h"
 
 namespace eng {
 namespace {
@@ -28,9 +26,9 @@ bool usable(const RefPtr<TouchListener>& l) { return l->enabled && l->owner && l
 
 std::vector<RefPtr<TouchListener>> InputDispatcher::collectTouchListeners() const {
     std::vector<RefPtr<TouchListener>> out;
-    if (Scene* s = Director::get().runningScene()) {
+    if (scene_) {
         collect<TouchListener>(
-            s, out, [](const Node* n) -> const auto& { return n->touchListeners(); });
+            scene_, out, [](const Node* n) -> const auto& { return n->touchListeners(); });
     }
     return out;
 }
@@ -115,11 +113,10 @@ void InputDispatcher::cancelAll() {
 void InputDispatcher::keyPressed(Key k) {
     notify(InputEvent::Kind::KeyPressed, 0, {}, k);
     if (!enabled_) return;
-    Scene* s = Director::get().runningScene();
-    if (!s) return;
+    if (!scene_) return;
     std::vector<RefPtr<KeyListener>> out;
     collect<KeyListener>(
-        s, out, [](const Node* n) -> const auto& { return n->keyListeners(); });
+        scene_, out, [](const Node* n) -> const auto& { return n->keyListeners(); });
     for (auto& l : out) {
         if (l->enabled && l->owner && l->owner->isRunning() && l->onPressed) l->onPressed(k);
     }
@@ -128,11 +125,10 @@ void InputDispatcher::keyPressed(Key k) {
 void InputDispatcher::keyReleased(Key k) {
     notify(InputEvent::Kind::KeyReleased, 0, {}, k);
     if (!enabled_) return;
-    Scene* s = Director::get().runningScene();
-    if (!s) return;
+    if (!scene_) return;
     std::vector<RefPtr<KeyListener>> out;
     collect<KeyListener>(
-        s, out, [](const Node* n) -> const auto& { return n->keyListeners(); });
+        scene_, out, [](const Node* n) -> const auto& { return n->keyListeners(); });
     for (auto& l : out) {
         if (l->enabled && l->owner && l->owner->isRunning() && l->onReleased) l->onReleased(k);
     }

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/action.h"
-#include "engine/director.h"
 #include "engine/input.h"
 #include "engine/renderer.h"
+#include "engine/scheduler.h"
 
 namespace eng {
 namespace {
@@ -23,7 +23,7 @@ Node* Node::create() { return new Node(); }
 Node::Node() : arrival_(nextArrival++) {}
 
 Node::~Node() {
-    if (registered_) Director::get().scheduler().remove(this);
+    if (registered_) scheduler_->remove(this);
     for (auto& l : touchListeners_) l->owner = nullptr;
     for (auto& l : keyListeners_) l->owner = nullptr;
     for (auto& a : actions_) {
@@ -255,6 +255,7 @@ void Node::exitTree() {
 }
 
 void Node::onEnter() {
+    if (parent_) scheduler_ = parent_->scheduler_;
     running_ = true;
     if (hasActivity()) registerActivity();
     // A child's onEnter may add or remove siblings: walk a snapshot of retained children.
@@ -271,7 +272,7 @@ void Node::onExit() {
     }
     running_ = false;
     if (registered_) {
-        Director::get().scheduler().remove(this);
+        scheduler_->remove(this);
         registered_ = false;
     }
 }
@@ -281,9 +282,9 @@ void Node::onExit() {
 bool Node::hasActivity() const { return !actions_.empty() || !timers_.empty() || frameUpdate_; }
 
 void Node::registerActivity() {
-    if (running_ && !registered_) {
+    if (running_ && !registered_ && scheduler_) {
         registered_ = true;
-        Director::get().scheduler().add(this);
+        scheduler_->add(this);
     }
 }
 

@@ -1,15 +1,22 @@
 #include "engine/scene.h"
 
-#include "engine/director.h"
 #include "engine/renderer.h"
 
 namespace eng {
+namespace {
+Size visible{800, 480};
+}  // namespace
+
+void setVisibleSize(Size size) {
+    if (size.width > 0 && size.height > 0) visible = size;
+}
+Size visibleSize() { return visible; }
 
 Scene* Scene::create() { return new Scene(); }
-Scene::Scene() { setSize(Director::get().visibleSize()); }
+Scene::Scene() { setSize(visibleSize()); }
 
 Layer* Layer::create() { return new Layer(); }
-Layer::Layer() { setSize(Director::get().visibleSize()); }
+Layer::Layer() { setSize(visibleSize()); }
 
 ColorLayer* ColorLayer::create(Color4 color) { return create(color, {}); }
 
@@ -21,7 +28,7 @@ ColorLayer* ColorLayer::create(Color4 color, Size size) {
 
 void ColorLayer::reset(Color4 color, Size size) {
     fill_ = color;
-    setSize(size.width > 0 || size.height > 0 ? size : Director::get().visibleSize());
+    setSize(size.width > 0 || size.height > 0 ? size : visibleSize());
 }
 
 void ColorLayer::draw(Renderer& r, const Affine& world, Color4 color) const {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/director.h"
 #include "engine/renderer.h"
+#include "engine/scene.h"
 
 namespace eng {
 
@@ -50,7 +50,7 @@ void MenuImageItem::draw(Renderer& r, const Affine& world, Color4 color) const {
 // ---------------------------------------------------------------- menu
 
 Menu::Menu() {
-    setSize(Director::get().visibleSize());
+    setSize(visibleSize());
     auto* l = TouchListener::create();
     l->swallow = true;
     l->onBegan = [this](const Touch& t) {

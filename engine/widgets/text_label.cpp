@@ -138,7 +138,7 @@ void TextLabel::draw(Renderer& r, const Affine& world, Color4 color) const {
         if (font && !text_.empty()) {
             SDL_Surface* s = TTF_RenderUTF8_Blended(font, text_.c_str(), SDL_Color{255, 255, 255, 255});
             if (s) {
-                texture_ = Texture::createFromSurface(s);
+                texture_ = Texture::createFromSurface(&r, s);
                 SDL_FreeSurface(s);
             } else {
                 log::debugf("text", "cannot render text: %s", TTF_GetError());

@@ -130,7 +130,7 @@ protected:
     void SetUp() override {
         eng::SpriteFrameCache::get().clear();
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
-        eng::Texture* tex = eng::Texture::createFromSurface(s, "effect-test");
+        eng::Texture* tex = eng::Texture::createFromSurface(eng::TextureCache::get().renderer(), s, "effect-test");
         SDL_FreeSurface(s);
         ASSERT_NE(tex, nullptr);
         tex->retain();

@@ -36,11 +36,13 @@
 
 namespace eng {
 
+class Renderer;
+
 class Texture : public Ref {
 public:
-    // Makes a texture of the surface for the director's renderer (the surface stays the
-    // caller's). Null when there is no renderer or SDL refuses.
-    static Texture* createFromSurface(SDL_Surface* surface, const std::string& path = {});
+    // Makes a texture of the surface for the renderer (the surface stays the caller's). Null
+    // when there is no renderer or SDL refuses.
+    static Texture* createFromSurface(Renderer* renderer, SDL_Surface* surface, const std::string& path = {});
     // True when every pixel of the surface has alpha 255 (no alpha channel, or a full one
     // everywhere, and no colour key): such a texture is drawn without blending.
     static bool surfaceIsOpaque(SDL_Surface* surface);
@@ -78,7 +80,7 @@ private:
     Texture() = default;
     ~Texture() override;
     // createFromSurface with the opacity known (the loader works it out on its thread).
-    static Texture* make(SDL_Surface* surface, const std::string& path, bool opaque);
+    static Texture* make(Renderer* renderer, SDL_Surface* surface, const std::string& path, bool opaque);
     SDL_Texture* sdl_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
     int width_ = 0, height_ = 0;
@@ -92,6 +94,11 @@ private:
 class TextureCache {
 public:
     static TextureCache& get();
+
+    // The renderer the cache makes its textures for (non-owning; null: none, and loads
+    // fail). The owner of the frame loop hands it the one its drivers draw with.
+    void setRenderer(Renderer* renderer);
+    Renderer* renderer() const;
 
     // The cached texture of the file, loading it now if needed; null when the name does not
     // resolve, the image cannot be decoded or there is no renderer (logged).

@@ -73,9 +73,9 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     InputDispatcher& input() { return input_; }
 
-    // The renderer the drivers draw with (non-owning; null without a driver). Textures are
-    // created for it.
-    void setRenderer(Renderer* r) { renderer_ = r; }
+    // The renderer the drivers draw with (non-owning; null without a driver). The texture
+    // cache is handed it too: textures are created for it.
+    void setRenderer(Renderer* r);
     Renderer* renderer() const { return renderer_; }
 
     // Ends everything and returns to the state of a fresh process (tests, driver shutdown).
@@ -83,6 +83,8 @@ public:
 
 private:
     Director() = default;
+    // Hands the running scene the scheduler and the input before it enters.
+    void enterRunning();
     void swapScenes();
 
     RefPtr<Scene> running_;

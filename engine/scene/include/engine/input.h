@@ -2,7 +2,8 @@
 // Touch and key input.
 //
 // Touches arrive in design units (origin bottom left). On a new touch the dispatcher asks
-// the touch listeners of the running scene topmost-drawn first (reverse draw order; hidden
+// the touch listeners of the scene it was handed (the running one: the director hands it
+// over at every switch) topmost-drawn first (reverse draw order; hidden
 // subtrees are skipped). A listener claims the touch by returning true from onBegan and
 // then receives its moves and its end (or cancel). A swallowing listener that claims a touch
 // hides it from every listener below it; a non-swallowing one lets it go on down.
@@ -59,6 +60,10 @@ public:
 
 class InputDispatcher {
 public:
+    // The tree whose listeners events go to (non-owning; null: none). Its owner hands over
+    // the running scene at every switch and null before the scene goes.
+    void setScene(Node* scene) { scene_ = scene; }
+    Node* scene() const { return scene_; }
     void touchBegan(int id, Vec2 design);
     void touchMoved(int id, Vec2 design);
     void touchEnded(int id, Vec2 design);
@@ -89,6 +94,7 @@ private:
     }
     void cancel(int id, Vec2 p);
     std::map<int, Active> touches_;
+    Node* scene_ = nullptr;
     bool enabled_ = true;
     std::function<void(const InputEvent&)> observer_;
 };

@@ -20,6 +20,7 @@ namespace eng {
 
 class Action;
 class Renderer;
+class Scheduler;
 class TouchListener;
 class KeyListener;
 
@@ -114,8 +115,13 @@ public:
 
     // True while the node is part of the running scene.
     bool isRunning() const { return running_; }
+    // Entering, a node takes its parent's scheduler, which steps its activity while it runs;
+    // the root of a tree is given one before it enters (the director gives its own to every
+    // scene it runs). A tree entered without one keeps its activity unstepped.
     virtual void onEnter();
     virtual void onExit();
+    void setScheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
+    Scheduler* scheduler() const { return scheduler_; }
 
     // ---- activity: actions, per-frame update, timers
     // Runs the action on this node (the node adopts it). Returns it, non-owning.
@@ -245,7 +251,8 @@ private:
     bool paused_ = false;
     bool frameUpdate_ = false;
     bool registered_ = false;
-    size_t schedulerSlot_ = 0;  // index in the scheduler's entries while registered_
+    size_t schedulerSlot_ = 0;        // index in the scheduler's entries while registered_
+    Scheduler* scheduler_ = nullptr;  // non-owning; the one registered with while registered_
     std::vector<RefPtr<Action>> actions_;
     std::vector<Timer> timers_;
 

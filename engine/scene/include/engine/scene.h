@@ -5,6 +5,12 @@
 
 namespace eng {
 
+// The size of the visible area in design units: what scenes, layers and full-screen nodes
+// take when no size is given. The module above that owns the frame (the director) hands
+// it down whenever its design size changes; 800 x 480 until then.
+void setVisibleSize(Size size);
+Size visibleSize();
+
 class Scene : public Node {
 public:
     static Scene* create();
