@@ -305,13 +305,16 @@ void Node::stopAction(Action* action) {
     }
 }
 
-void Node::stopActionsByTag(int tag) {
+size_t Node::stopActionsByTag(int tag) {
+    size_t stopped = 0;
     for (auto& a : actions_) {
         if (a && a->tag() == tag) {
+            stopped += a->done() ? 0 : 1;
             a->stop();
             a.reset();
         }
     }
+    return stopped;
 }
 
 void Node::stopAllActions() {

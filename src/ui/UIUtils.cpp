@@ -41,23 +41,35 @@ Node* UIUtils::seekNodeByTag(Node* root, int tag) {
 void UIUtils::runShowAction(Node* node) {
     if (!node) return;
     // A pop-out still shrinking would hide the box again once its 0.1 s are up.
-    node->stopActionsByTag(kPopActionTag);
-    if (Node* p = node->parent()) p->setVisible(true);
+    node->stopActionsByTag(kPopInActionTag);
+    node->stopActionsByTag(kPopOutActionTag);
+    if (Node* p = node->parent()) {
+        // Dialogs can share one parent; a sibling's pop-out would hide that parent, and this
+        // box with it, when its shrink ends. Such a close ends now instead, parent kept.
+        for (Node* sibling : p->children()) {
+            if (sibling != node && sibling->stopActionsByTag(kPopOutActionTag) > 0) {
+                sibling->setScale(0.f);
+                sibling->setVisible(false);
+            }
+        }
+        p->setVisible(true);
+    }
     node->setScale(0.f);
     node->setVisible(true);
     eng::Action* a = eng::act::ease(eng::act::scaleTo(0.8f, 1.f), eng::ease::bounceOut);
-    a->setTag(kPopActionTag);
+    a->setTag(kPopInActionTag);
     node->run(a);
 }
 
 void UIUtils::runShowCloseAction(Node* node) {
     if (!node) return;
-    node->stopActionsByTag(kPopActionTag);
+    node->stopActionsByTag(kPopInActionTag);
+    node->stopActionsByTag(kPopOutActionTag);
     eng::Action* a = eng::act::sequence({eng::act::scaleTo(0.1f, 0.f), eng::act::call([node] {
                                              if (Node* p = node->parent()) p->setVisible(false);
                                              node->setVisible(false);
                                          })});
-    a->setTag(kPopActionTag);
+    a->setTag(kPopOutActionTag);
     node->run(a);
 }
 

@@ -21,6 +21,8 @@ public:
     static eng::Node* seekShownNodeByName(eng::Node* root, const std::string& name);
 
     // Pop-in: shows the parent, then grows the box from scale 0 to 1 in 0.8 s with a bounce.
+    // A sibling box still shrinking is hidden at once, so that its end cannot hide the
+    // shared parent under the box just opened.
     static void runShowAction(eng::Node* node);
     // Pop-out: shrinks the box to 0 in 0.1 s, then hides the parent and the box.
     static void runShowCloseAction(eng::Node* node);
@@ -30,6 +32,8 @@ public:
     // nothing and never ends.
     static eng::Action* getEffectAction(int n, const char* const names[], float delay);
 
-    // Tag of the pop actions, so that a new pop stops the one still running.
-    static constexpr int kPopActionTag = 0x504F50;
+    // Tags of the pop actions, so that a new pop stops the one still running and an opening
+    // box can tell a sibling's pending close.
+    static constexpr int kPopInActionTag = 0x504F49;
+    static constexpr int kPopOutActionTag = 0x504F4F;
 };

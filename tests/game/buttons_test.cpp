@@ -167,3 +167,67 @@ TEST(GameButtons, AnOpenDialogKeepsTapsFromTheHudAndThePlayLayer) {
     EXPECT_EQ(game->shalouNum, 3);
     EXPECT_FALSE(fruit->getIsCut());
 }
+
+// The four dialogs share one parent, which a pop-out hides when its 0.1 s shrink ends. A
+// dialog opened during a sibling's shrink must stay on screen and answer its buttons, or
+// the game is paused with nothing to tap.
+TEST(GameButtons, ADialogOpenedWhileAnotherClosesStaysOnScreen) {
+    auto shown = [](const eng::Node* n) {
+        for (; n; n = n->parent()) {
+            if (!n->visible()) return false;
+        }
+        return true;
+    };
+    struct Case {
+        const char* name;
+        void (*trigger)(GameTable&, GameScene*);
+        bool pauseDialog;  // else the loss dialog
+    } cases[] = {
+        {"the back key just after Start",
+         [](GameTable& t, GameScene* g) {
+             t.driver->advance(1.f);
+             t.tapNode(in(g->taskLayer, "Start_btn"));
+             t.driver->key();
+         },
+         true},
+        {"a host pause request just after Revive",
+         [](GameTable& t, GameScene* g) {
+             t.start();
+             g->setGameTime(-g->remainingTime);
+             t.driver->advance(1.f);
+             t.tapNode(in(g->overLayer, "GO_Return_Btn"));
+             GameScene::mustPauseGame = true;
+         },
+         true},
+        {"Continue just before the clock ends the game",
+         [](GameTable& t, GameScene* g) {
+             t.start();
+             t.tapNode(g->backButton);
+             t.driver->advance(1.f);
+             g->remainingTime = 1.f;
+             g->clockTimer = 0.95f;
+             t.tapNode(in(g->pauseLayer, "ContinueBtn"));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameTable table([](eng::Store& s) { s.setInt("fuhuoNum", 1); });
+        GameScene* game = table.open(1, 3);
+        c.trigger(table, game);
+        table.driver->advance(0.3f);
+        EXPECT_TRUE(game->isPaused);
+        eng::Node* dialog = c.pauseDialog ? game->pauseLayer : game->overLayer;
+        EXPECT_TRUE(shown(dialog));
+        if (!shown(dialog)) continue;
+        table.driver->advance(1.f);
+        if (c.pauseDialog) {
+            table.tapNode(in(dialog, "ContinueBtn"));
+            EXPECT_FALSE(game->isPaused);
+        } else {
+            table.tapNode(in(dialog, "GO_Close_Btn"));
+            table.driver->advance(1.2f);
+            EXPECT_NE(table.screenAs<LevelScene>(), nullptr);
+        }
+    }
+}

@@ -127,7 +127,8 @@ public:
     // Runs the action on this node (the node adopts it). Returns it, non-owning.
     Action* run(Action* action);
     void stopAction(Action* action);
-    void stopActionsByTag(int tag);
+    // Returns how many were stopped (0: none of that tag was running).
+    size_t stopActionsByTag(int tag);
     void stopAllActions();
     size_t runningActionCount() const;
 
