@@ -6,11 +6,9 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 
 #include "engine/json_read.h"
 #include "engine/log.h"
+#include "engine/safe_file.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -30,64 +29,9 @@ constexpr std::string_view kTag = "store";
 constexpr const char* kFormat = "fruit-store";
 constexpr int kVersion = 1;
 
-// Every temporary file is "<file>.tmp-<16 hex digits>"; a start removes whatever carries
-// the prefix (older builds used "<file>.tmp").
-std::string tempPrefix(const std::string& file) { return file + ".tmp"; }
-
-std::string uniqueSuffix() {
-    // The exclusive create is what keeps the write safe; the random part only keeps a name
-    // planted in advance from blocking it.
-    static uint64_t counter = 0;
-    uint64_t r = 0;
-    if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
-        r = (uint64_t(::getpid()) << 32) ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
-    r ^= ++counter;
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "-%016llx", static_cast<unsigned long long>(r));
-    return buf;
-}
-
-bool writeAllFd(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Creates `path`, which must not exist yet (so it is never an existing file or a link whose
-// target would be overwritten), writes `data` and syncs it. On failure nothing of it is left
-// behind and errno tells why.
-bool writeNewFile(const std::string& path, const std::string& data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = writeAllFd(fd, data) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(path.c_str());
-        errno = err;
-    }
-    return ok;
-}
-
-// Makes the rename itself durable: without it a crash can bring back the old directory entry.
-bool syncDirectory(const std::string& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
+// Every temporary file is "<file>.tmp-<16 hex digits>" (replaceFile's names); a start
+// removes whatever carries the prefix (older builds used "<file>.tmp").
+std::string tempPrefix(const std::string& file) { return replaceTempPrefix(file); }
 }  // namespace
 
 Store& Store::get() {
@@ -377,25 +321,13 @@ bool Store::save() const {
     }
     const std::string file = (fs::path(directory_) / kFileName).string();
     const std::string data = serialize(values_);
-    std::string tmp;
-    bool written = false;
-    for (int attempt = 0; attempt < 8 && !written; ++attempt) {
-        tmp = tempPrefix(file) + uniqueSuffix();
-        written = writeNewFile(tmp, data);
-        if (!written && errno != EEXIST) break;
-    }
-    int err = errno;
-    if (written && std::rename(tmp.c_str(), file.c_str()) != 0) {
-        err = errno;
-        ::unlink(tmp.c_str());
-        written = false;
-    }
-    if (!written) {
-        log::debug(kTag, "cannot save settings to '" + file + "': " + std::strerror(err));
+    const Replaced r = replaceFile(file, data);
+    if (r == Replaced::NotWritten) {
+        log::debug(kTag, "cannot save settings to '" + file + "': " + std::strerror(errno));
         return false;
     }
     ++fileWrites_;
-    if (!syncDirectory(directory_)) {
+    if (r == Replaced::NotSynced) {
         log::debug(kTag, "cannot sync the folder '" + directory_ + "'");
         return false;
     }

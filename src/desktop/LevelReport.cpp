@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -21,11 +20,14 @@
 #include "app/GameApplication.h"
 #include "app/LoadScene.h"
 #include "desktop/Autoplay.h"
+#include "desktop/Signals.h"
+#include "desktop/TempFolder.h"
 #include "engine/director.h"
 #include "engine/driver.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/particles.h"
+#include "engine/safe_file.h"
 #include "engine/store.h"
 #include "state/GameManager.h"
 #include "state/Random.h"
@@ -81,10 +83,11 @@ struct Job {
 };
 
 // A worker: plays its share of the jobs (every `stride`-th from `first`) and writes one line
-// per game to `fd`: chapter level game score stars bombTouches ended.
-int work(const std::vector<Job>& jobs, size_t first, size_t stride, int fd, const std::string& assetRoot) {
-    const std::string dir =
-        (std::filesystem::temp_directory_path() / ("fruit-report-" + std::to_string(::getpid()))).string();
+// per game to `fd`: chapter level game score stars bombTouches ended. Its store lives in
+// `dir`, inside the report's private folder.
+int work(const std::vector<Job>& jobs, size_t first, size_t stride, int fd, const std::string& assetRoot,
+         const std::string& dir) {
+    resetSignalsInChild();
     if (!setUpReportProcess(assetRoot, dir)) return 1;
     int status = 0;
     for (size_t j = first; j < jobs.size(); j += stride) {
@@ -215,9 +218,9 @@ bool setUpReportProcess(const std::string& assetRoot, const std::string& storeDi
 ReportGame playReportGame(int chapter, int level, unsigned seed) {
     Process& p = process();
     // A fresh store: the report's file, read as a new launch reads it.
-    {
-        std::ofstream f(std::filesystem::path(p.storeDir) / eng::Store::kFileName, std::ios::trunc);
-        f << kReportStoreJson;
+    const std::string file = (std::filesystem::path(p.storeDir) / eng::Store::kFileName).string();
+    if (eng::replaceFile(file, kReportStoreJson) == eng::Replaced::NotWritten) {
+        std::fprintf(stderr, "fruitgame: cannot write the report's store %s: %s\n", file.c_str(), std::strerror(errno));
     }
     eng::Store::get().setDirectory(p.storeDir);
     GameManager::getInstance()->init();
@@ -260,6 +263,13 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
     if (workers <= 0) workers = int(std::max(1u, std::thread::hardware_concurrency()));
     workers = int(std::max<size_t>(1, std::min<size_t>(size_t(workers), jobs.size())));
 
+    // The workers' stores, in one private folder that goes with the report on every way out.
+    const TempFolder folder("fruit-report");
+    if (!folder.ok()) {
+        std::fprintf(stderr, "fruitgame: no level report: %s\n", folder.error().c_str());
+        return 1;
+    }
+
     std::fflush(out);
     std::fflush(stderr);
     struct Worker {
@@ -287,7 +297,8 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
         if (pid == 0) {
             ::close(fds[0]);
             for (int v = 0; v < w; ++v) ::close(pool[size_t(v)].fd);
-            ::_exit(work(jobs, size_t(w), size_t(workers), fds[1], assetRoot));
+            ::_exit(work(jobs, size_t(w), size_t(workers), fds[1], assetRoot,
+                         folder.path() + "/worker-" + std::to_string(w)));
         }
         ::close(fds[1]);
         if (pid < 0) {
@@ -303,8 +314,17 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
     std::vector<pollfd> watch;
     for (const Worker& w : pool) watch.push_back({w.fd, POLLIN, 0});
     size_t open = watch.size();
+    // SIGINT and SIGTERM are held back between the checks of the flag and let through only
+    // while waiting, so one cannot slip in after the check and leave the wait blind to it.
+    sigset_t interrupts, waiting;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &interrupts, &waiting);
+    int interrupted = 0;
     while (open > 0) {
-        if (::poll(watch.data(), watch.size(), -1) < 0) {
+        if ((interrupted = interruptSignal()) != 0) break;
+        if (::ppoll(watch.data(), watch.size(), nullptr, &waiting) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -337,12 +357,24 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
             }
         }
     }
+    ::sigprocmask(SIG_SETMASK, &waiting, nullptr);
+    if (interrupted) {
+        for (const Worker& w : pool) ::kill(w.pid, SIGKILL);
+        for (const pollfd& p : watch) {
+            if (p.fd >= 0) ::close(p.fd);
+        }
+    }
     bool workersOk = true;
     for (const Worker& w : pool) {
         int status = 0;
         while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
         }
         workersOk = workersOk && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    if (interrupted) {
+        std::fprintf(stderr, "fruitgame: the level report was stopped by %s after %zu of %zu games\n",
+                     signalName(interrupted), received, jobs.size());
+        return 128 + interrupted;
     }
     if (!workersOk || received != jobs.size()) {
         std::fprintf(stderr, "fruitgame: the level report is incomplete: %zu of %zu games came back\n", received,

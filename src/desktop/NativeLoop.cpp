@@ -1,7 +1,6 @@
 // The game loop as the desktop Java host drives it: the native methods of its DesktopHost
 // class (same package as the host class). The host calls them on its main thread, one
 // frame at a time, and delivers its callbacks between the frames.
-#include <SDL.h>
 #include <jni.h>
 
 #include <functional>
@@ -110,11 +109,10 @@ JNIEXPORT jint JNICALL DESKTOP_NATIVE(nativeStart)(JNIEnv* env, jclass, jobjectA
         }
         env->DeleteLocalRef(s);
     }
-    // The JVM keeps its own handling of Ctrl-C and termination.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     host::setLoopThread();
     bool finished = false;
-    int status = app::runnerStart(list, finished);
+    // The JVM keeps its own handling of Ctrl-C and termination.
+    int status = app::runnerStart(list, finished, app::RunnerHost{.javaHost = true});
     if (done && env->GetArrayLength(done) > 0) {
         jboolean flag = finished ? JNI_TRUE : JNI_FALSE;
         env->SetBooleanArrayRegion(done, 0, 1, &flag);

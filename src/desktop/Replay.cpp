@@ -1,20 +1,18 @@
 #include "desktop/Replay.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/LoadScene.h"
 #include "engine/director.h"
 #include "engine/particles.h"
+#include "engine/safe_file.h"
 #include "state/GameManager.h"
 #include "state/Random.h"
 
@@ -358,20 +356,8 @@ bool ReplayRecorder::finish() {
     eng::Director::get().input().setObserver({});
     replay_.storeAfter = eng::Store::get().entries();
     const std::string text = writeReplay(replay_);
-    const std::string temp = path_ + ".tmp";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f << text;
-        f.flush();
-        if (!f) {
-            std::fprintf(stderr, "fruitgame: cannot write the replay %s\n", path_.c_str());
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+    if (eng::replaceFile(path_, text) == eng::Replaced::NotWritten) {
         std::fprintf(stderr, "fruitgame: cannot write the replay %s: %s\n", path_.c_str(), std::strerror(errno));
-        std::remove(temp.c_str());
         return false;
     }
     return true;
@@ -394,26 +380,16 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::open(const std::string& path, std::s
     return p;
 }
 
-ReplayPlayer::~ReplayPlayer() {
-    eng::log::setSink(std::move(previousSink_));
-    if (!storeDir_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(storeDir_, ec);
-    }
-}
+ReplayPlayer::~ReplayPlayer() { eng::log::setSink(std::move(previousSink_)); }
 
 bool ReplayPlayer::prepare() {
-    std::error_code ec;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path(ec) / ("fruit-replay-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir, ec);
-    if (!std::filesystem::create_directories(dir, ec)) {
-        std::fprintf(stderr, "fruitgame: no folder for the replay's store: %s\n", dir.string().c_str());
+    storeDir_ = std::make_unique<TempFolder>("fruit-replay");
+    if (!storeDir_->ok()) {
+        std::fprintf(stderr, "fruitgame: no folder for the replay's store: %s\n", storeDir_->error().c_str());
         return false;
     }
-    storeDir_ = dir.string();
     eng::Store& store = eng::Store::get();
-    store.setDirectory(storeDir_);
+    store.setDirectory(storeDir_->path());
     for (const eng::Store::Entry& e : replay_.store) {
         if (e.isBool) {
             store.setBool(e.key, e.number != 0);

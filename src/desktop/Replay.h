@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/TempFolder.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/store.h"
@@ -67,8 +68,8 @@ private:
     eng::log::Sink previousSink_;
 };
 
-// Plays a replay back: the store it started from in a temporary folder of its own (the
-// player's saved settings are never touched), the seeds and the level set, then its events
+// Plays a replay back: the store it started from in a private temporary folder, removed
+// when the player goes (the player's saved settings are never touched), the seeds and the level set, then its events
 // and steps one frame at a time.
 class ReplayPlayer {
 public:
@@ -88,7 +89,7 @@ private:
     ReplayPlayer() = default;
     Replay replay_;
     size_t next_ = 0;
-    std::string storeDir_;
+    std::unique_ptr<TempFolder> storeDir_;
     std::vector<std::string> gameOvers_;
     eng::log::Sink previousSink_;
 };

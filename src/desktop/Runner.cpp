@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,7 @@
 #include "desktop/LevelReport.h"
 #include "desktop/Replay.h"
 #include "desktop/Script.h"
+#include "desktop/Signals.h"
 #include "engine/director.h"
 #include "engine/driver.h"
 #include "engine/files.h"
@@ -296,7 +298,8 @@ struct Runner {
     std::unique_ptr<ReplayPlayer> replay;
     double elapsed = 0;
     int status = 0;
-    std::string endReason;  // why the run stopped, for its last log line
+    std::string endReason;     // why the run stopped, for its last log line
+    bool interrupted = false;  // by SIGINT or SIGTERM
 };
 
 std::unique_ptr<Runner> runner;
@@ -428,8 +431,9 @@ bool readScript(const std::string& path, std::string& text, std::string& why) {
 
 }  // namespace
 
-int runnerStart(const std::vector<std::string>& args, bool& done) {
+int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost host) {
     done = false;
+    installSignalPolicy(!host.javaHost);
     runner = std::make_unique<Runner>();
     Options& o = runner->opt;
     // A bad command line: status 2, with the usage.
@@ -525,6 +529,13 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
     }
     if (std::string why = assetRootProblem(assetRoot); !why.empty()) return cannot(why);
     if (o.levelReport) {
+        // Its workers are forked copies of this process; a copy of a running JVM cannot call
+        // into Java.
+        if (host.javaHost) {
+            return bad(
+                "--level-report runs its games in worker processes, which the Java host cannot fork: "
+                "run it without --java (./run --level-report N)");
+        }
         done = true;
         return runLevelReport(o.levelReport, assetRoot, stdout);
     }
@@ -579,6 +590,12 @@ int runnerStart(const std::vector<std::string>& args, bool& done) {
         return runner->status;
     }
 
+    if (headless && o.seconds < 0 && !runner->hasScript && !runner->replay && !runner->bot && o.layout.empty()) {
+        std::fputs(
+            "fruitgame: a headless run with neither --seconds nor --script runs until it is interrupted "
+            "(Ctrl-C or SIGTERM end it with its screenshot and dump)\n",
+            stderr);
+    }
     if (!o.layout.empty()) {
         eng::Scene* scene = eng::Scene::create();
         eng::Node* root = eng::loadLayout(o.layout);
@@ -604,12 +621,17 @@ bool runnerFrame() {
     };
     // The game ended itself (the main menu's quit, the host's "end the application").
     if (d.ended()) return stop("the game ended");
+    if (const int sig = interruptSignal()) {
+        eng::log::debugf("runner", "%s received", signalName(sig));
+        r.interrupted = true;
+        return stop(sig == SIGINT ? "interrupted by SIGINT" : "interrupted by SIGTERM");
+    }
     float dt = d.frameInterval();
     if (r.replay && !r.replay->nextStep(dt)) return stop("replay done");
     if (r.hasScript) stepScript(dt);
     if (r.bot) r.bot->frame();
     if (r.headless) {
-        // SDL turns Ctrl-C and SIGTERM into a quit event; with no window nobody else reads it.
+        // A quit event (the desktop's, or one a test pushes): with no window nobody else reads it.
         SDL_PumpEvents();
         if (SDL_HasEvent(SDL_QUIT)) {
             SDL_FlushEvent(SDL_QUIT);
@@ -630,6 +652,8 @@ bool runnerFrame() {
     if (r.opt.seconds >= 0 && r.elapsed + 1e-9 >= r.opt.seconds) return stop("time up");
     if (r.hasScript && r.script.finished() && r.opt.seconds < 0) return stop("script done");
     if (r.bot && r.bot->done() && r.opt.seconds < 0) return stop("the bot is done");
+    // A layout alone is a still picture: shown once, it is done.
+    if (r.headless && !r.opt.layout.empty() && r.opt.seconds < 0 && !r.hasScript) return stop("layout shown");
     return true;
 }
 
@@ -637,7 +661,12 @@ int runnerFinish() {
     if (!runner) return 0;
     int status = runner->status;
     if (runner->recorder && !runner->recorder->finish()) status = 1;
-    if (runner->replay) status = std::max(status, runner->replay->finish());
+    if (runner->replay && runner->interrupted) {
+        std::printf("replay: stopped before its end\n");
+        status = 1;
+    } else if (runner->replay) {
+        status = std::max(status, runner->replay->finish());
+    }
     if (!runner->opt.screenshot.empty() && (runner->headless || runner->window)) {
         if (!saveShot(runner->opt.screenshot)) status = 1;
     }

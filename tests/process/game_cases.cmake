@@ -75,3 +75,48 @@ game_case(example_play_level_1_2 STATUS 0
   REQUIRED "game over: chapter 1 level 2 score [0-9]+ stars [0-3]" "isFirstLevel_2=false"
   FORBIDDEN "no visible node named"
   MAGIC end.png 89504e470d0a1a0a playing.png 89504e470d0a1a0a)
+
+# A layout alone is a still picture: headless, it is shown after one frame and the run ends.
+game_case(layout_preview STATUS 0 ARGS "--headless ${in_build} --layout res/MainScene.csb --screenshot out.png"
+  REQUIRED "run ended \\(layout shown\\)" MAGIC out.png 89504e470d0a1a0a)
+
+# A headless run with no end says so, and an interrupt ends it cleanly: its screenshot and
+# its store dump are written and the status is the game's own.
+game_case(headless_until_interrupted STATUS 0 ARGS "--headless ${in_build} --screenshot last.png"
+  SIGNAL INT AFTER "grep -q 'runs until it is interrupted' output.txt"
+  ONCE "runs until it is interrupted" REQUIRED "run ended \\(interrupted by SIGINT\\)"
+  MAGIC last.png 89504e470d0a1a0a)
+game_case(script_terminated STATUS 0 ARGS "--headless ${in_build} --script script.txt --dump-store --screenshot last.png"
+  SCRIPT "wait 4\ntap MusicBtn\nwait 0.1\nscreenshot off.png\nwait 100000000\n"
+  SIGNAL TERM AFTER "grep -q 'screenshot off.png' output.txt"
+  REQUIRED "run ended \\(interrupted by SIGTERM\\)" "isHaveMusic=false" FORBIDDEN "runs until it is interrupted"
+  MAGIC last.png 89504e470d0a1a0a)
+
+# Past the file size limit a save fails through the store's own path (the game goes on)
+# instead of SIGXFSZ killing the game.
+game_case(file_size_limit STATUS 0 ARGS "--headless ${in_build} --script script.txt"
+  SETUP "ulimit -f 0" SCRIPT "wait 4\ntap MusicBtn\nwait 0.5\n"
+  REQUIRED "cannot save settings to [^\n]*: File too large" "run ended \\(script done\\)")
+
+# The level report's stores live in one private temporary folder, gone on every way out: a
+# SIGTERM of the parent included; without a temporary folder the report says so.
+game_case(level_report_terminated STATUS 143 ARGS "${in_build} --level-report 50"
+  SETUP "export TMPDIR=\"$WORK/tmp\"" EMPTY tmp
+  SIGNAL TERM AFTER "ls tmp/fruit-report-*/worker-0/settings.json >/dev/null 2>&1"
+  REQUIRED "the level report was stopped by SIGTERM after [0-9]+ of 1200 games")
+game_case(level_report_without_tmpdir STATUS 1 ARGS "${in_build} --level-report 1"
+  SETUP "export TMPDIR=\"$WORK/none\""
+  ONCE "no level report: cannot make a temporary folder in [^\n]*/none \\(TMPDIR\\): No such file or directory"
+  FORBIDDEN "filesystem_error" "chapter,level")
+
+# A recording is written the store's way: links planted at its name and at the old
+# temporary name are replaced or left alone, never written through. Its replay keeps its
+# store in a private temporary folder that goes with it; without one it stops plainly.
+set(record [["$GAME" --asset-root "$ASSETS" --save-dir "$WORK/save" --headless --seed 2 --play 1 1 --autoplay --seconds 2 --record game.rec >recorded.txt 2>&1]])
+game_case(record_over_planted_links STATUS 0 ARGS [[--asset-root "$ASSETS" --replay game.rec]]
+  SETUP "echo keep >victim\necho keep >victim2\nln -s \"$WORK/victim\" game.rec.tmp\nln -s \"$WORK/victim2\" game.rec\n${record}\nexport TMPDIR=\"$WORK/tmp\""
+  EMPTY tmp REQUIRED "replay: the same end as recorded"
+  CONTAINS victim "^keep\n$" victim2 "^keep\n$" game.rec "^fruit-replay [0-9]+\n")
+game_case(replay_without_tmpdir STATUS 1 ARGS [[--asset-root "$ASSETS" --replay game.rec]]
+  SETUP "${record}\nexport TMPDIR=\"$WORK/none\""
+  ONCE "no folder for the replay's store: cannot make a temporary folder in [^\n]*/none \\(TMPDIR\\)")
