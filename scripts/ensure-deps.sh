@@ -12,6 +12,7 @@ packages=(
   openjdk-17-jdk-headless
   xvfb libgl1-mesa-dri
   clang libclang-rt-14-dev
+  aapt android-framework-res
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -65,12 +65,13 @@ GameApplication* nativeStart() {
     return instance;
 }
 
-bool startGameApplication() {
-    GameApplication* application = nativeStart();
+bool launchGameApplication(GameApplication& application) {
     eng::SurfaceAttributes attrs;
-    application->configureSurface(attrs);
-    return application->didFinishLaunching();
+    application.configureSurface(attrs);
+    return application.didFinishLaunching();
 }
+
+bool startGameApplication() { return launchGameApplication(*nativeStart()); }
 
 }  // namespace app
 

@@ -35,6 +35,9 @@ GameApplication* nativeStart();
 // the surface attributes and run the launch sequence. Called once per run of the game
 // (the runner may run the game more than once in a process); returns the launch result.
 bool startGameApplication();
+// What the platform does after the start hook: ask the application for its surface
+// attributes and run its launch sequence (the phone's entry point calls it after the hook).
+bool launchGameApplication(GameApplication& application);
 
 }  // namespace app
 

@@ -7,6 +7,7 @@
 #include "engine/director.h"
 #include "game/GameScene.h"
 #include "host/HostCallbacks.h"
+#include "host/HostInterface.h"
 #include "host/JniHelper.h"
 #include "host/JniUtil.h"
 #include "state/GameManager.h"
@@ -185,6 +186,34 @@ TEST(JniUtil, FoundMethodsAnswerUnchangedWithTheirLogLines) {
         EXPECT_EQ(fake.calls()[0].args, c.args) << c.method;
         EXPECT_EQ(bridgeLines(log), c.lines) << c.method;
     }
+}
+
+// The interface table is what the Java hosts are checked against (tests/host/
+// HostInterfaceCheck.java): every method in it must be one a JniUtil operation looks up,
+// by that name and signature (the stand-in answers nothing else).
+TEST(JniUtil, EveryMethodOfTheInterfaceTableIsLookedUpUnderItsSignature) {
+    FakeHost fake;
+    fake.declareAll();
+    JniUtil::showAd(9);
+    JniUtil::isIngame(true);
+    JniUtil::exitGame();
+    JniUtil::enterTesselGameCenter();
+    JniUtil::getAndroidRandom(2);
+    JniUtil::getAdFreeTimeLimit();
+    JniUtil::getUmNumber();
+    JniUtil::getGGAD();
+    JniUtil::hasMore();
+    JniUtil::toastShow(0);
+    JniUtil::getSdkKind();
+    JniUtil::isTesselGameCenter();
+    JniUtil::pauseGame();
+    JniUtil::overAndLevelGame(0);
+    JniUtil::viewMore();
+    JniUtil::yszc();
+    JniUtil::freeGift();
+    JniUtil::freeGiftKind(1);
+    for (const host::InterfaceEntry& e : host::kHostMethods) EXPECT_EQ(fake.count(e.name), 1) << e.name;
+    EXPECT_EQ(fake.calls().size(), std::size(host::kHostMethods));
 }
 
 TEST(JniUtil, AThrowingHostMethodIsClearedAndFallsBack) {

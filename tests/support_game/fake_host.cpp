@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "host/HostInterface.h"
 #include "host/JniHelper.h"
 
 namespace testing_support {
@@ -196,17 +197,13 @@ void FakeHost::throwing(const std::string& name, const std::string& signature) {
 }
 
 void FakeHost::declareAll() {
-    for (const char* n : {"showAd", "toastShow", "overAndLevelGame", "freeGiftKind"}) method(n, "(I)V");
-    method("isIngame", "(Z)V");
-    for (const char* n : {"exitGame", "enterTesselGameCenter", "pauseGame", "viewMore", "yszc", "freeGift"})
-        method(n, "()V");
-    method("getAndroidRandom", "(I)I", 0);
-    method("getAdFreeTimeLimit", "()I", 5);
-    method("getUmNumber", "()I", 1);
-    method("getGGAD", "()I", 1);
-    method("hasMore", "()Z", 1);
-    method("getSdkKind", "()I", 0);
-    method("isTesselGameCenter", "()I", 0);
+    // The desktop host's default answers; every other method answers 0.
+    const std::map<std::string, long long> answers = {
+        {"getAdFreeTimeLimit", 5}, {"getUmNumber", 1}, {"getGGAD", 1}, {"hasMore", 1}};
+    for (const host::InterfaceEntry& e : host::kHostMethods) {
+        auto it = answers.find(e.name);
+        method(e.name, e.signature, it == answers.end() ? 0 : it->second);
+    }
 }
 
 void FakeHost::set(const std::string& name, long long answer) {
