@@ -18,6 +18,8 @@
 //
 // Call frame() once before every step. It keeps its finger down through a whole game (a
 // long swipe collects combos) and lifts it only to press a button.
+#include "desktop/DesktopOnly.h"
+
 #include <string>
 #include <unordered_map>
 #include <vector>

@@ -12,6 +12,8 @@
 // Every game starts as `--play C L` does, from the loading screen, on a fresh store that
 // holds no items, no blade and no doubling, with the first-time help already seen; game g
 // (from 0) of level L of chapter C is seeded reportSeed(C, L, g).
+#include "desktop/DesktopOnly.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -9,6 +9,8 @@
 // recording run waits for the background decodes before every frame, as the headless
 // driver does. The recording also keeps its end (every "game over" line and the store as
 // it was left), so that a replay can say whether it came to the same end.
+#include "desktop/DesktopOnly.h"
+
 #include <memory>
 #include <optional>
 #include <string>

@@ -3,6 +3,8 @@
 // scripts, screenshots and the other tools for players, content authors and tests.
 // main() and the Java host both drive it: start once, then one frame() per frame, then
 // finish().
+#include "desktop/DesktopOnly.h"
+
 #include <string>
 #include <vector>
 

@@ -7,6 +7,8 @@
 //   swipe X1 Y1 X2 Y2 SECONDS    a touch that moves every step from one point to the other
 //   key back                     press and release the back key
 //   screenshot FILE.png          save the current frame (.png, .jpg or .jpeg)
+#include "desktop/DesktopOnly.h"
+
 #include <optional>
 #include <string>
 #include <vector>
