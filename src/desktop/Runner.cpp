@@ -35,6 +35,8 @@
 #include "engine/store.h"
 #include "engine/texture.h"
 #include "game/LevelGoals.h"
+#include "host/BuiltInHost.h"
+#include "host/JniHelper.h"
 #include "state/Random.h"
 #include "ui/UIUtils.h"
 
@@ -66,6 +68,7 @@ struct Options {
     bool autoplay = false, autoplayItems = false;
     int levelReport = 0;
     std::string record, replay;
+    bool noHost = false;
 };
 
 // Checks of flag values: each gives "" when the value is fine, else why not.
@@ -204,6 +207,11 @@ const std::vector<Flag>& flags() {
          [](Options& o, V v) {
              if (wholeNumberIn(v[0], 1, 100000, o.levelReport)) return std::string();
              return "--level-report needs a number of games from 1 to 100000, not '" + v[0] + "'";
+         }},
+        {"--no-host", "", "no built-in host: every host call takes its fallback",
+         [](Options& o, V) {
+             o.noHost = true;
+             return std::string();
          }},
         {"--resolve", "NAME...", "print where each name is found, then exit",
          [](Options& o, V v) {
@@ -541,6 +549,9 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
     }
     if (o.autoplay) runner->bot = std::make_unique<Autoplay>(Autoplay::Options{o.autoplayItems});
 
+    // Under the Java host the VM's host class answers; otherwise the game's own host does,
+    // unless the run asks for none (the phone's fallbacks, for tests of that path).
+    if (!o.noHost && !host::jni::hasVm()) host::builtin::install();
     setFixedSeed(o.seed);
     eng::FileSystem::get().setAssetRoot(assetRoot);
     if (!o.saveDir.empty()) eng::Store::get().setDirectory(o.saveDir);
@@ -676,6 +687,7 @@ int runnerFinish() {
     eng::log::debugf("runner", "run ended (%s) after %.2f s of game time",
                      runner->endReason.empty() ? "stopped by the host" : runner->endReason.c_str(), runner->elapsed);
     eng::Director::get().reset();
+    host::builtin::uninstall();
     runner.reset();
     return status;
 }

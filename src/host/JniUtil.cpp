@@ -2,6 +2,7 @@
 
 #include "engine/director.h"
 #include "engine/log.h"
+#include "host/BuiltInHost.h"
 #include "host/JniHelper.h"
 
 namespace {
@@ -22,14 +23,19 @@ int callInt(const host::jni::StaticMethod& m, int fallback, Args... args) {
     return host::jni::clearThrown(m.env(), m.name()) ? fallback : int(r);
 }
 
+// The built-in host answers while there is no VM (the desktop game without --no-host).
+bool builtIn() { return host::builtin::installed() && !host::jni::hasVm(); }
+
 // A void host method without arguments or log lines of its own.
-void plainCommand(const char* name) {
+void plainCommand(const char* name, void (*builtInMethod)()) {
+    if (builtIn()) return builtInMethod();
     host::jni::StaticMethod m;
     if (m.find(name, "()V")) callVoid(m);
 }
 
 // An int host method without arguments or log lines of its own.
-int plainQuery(const char* name, int fallback) {
+int plainQuery(const char* name, int fallback, int (*builtInMethod)()) {
+    if (builtIn()) return builtInMethod();
     host::jni::StaticMethod m;
     if (!m.find(name, "()I")) return fallback;
     return callInt(m, fallback);
@@ -38,6 +44,10 @@ int plainQuery(const char* name, int fallback) {
 
 void JniUtil::showAd(int id) {
     eng::log::debugf(kTag, "===showAd==%i==", id);
+    if (builtIn()) {
+        line("call int showAd(int a, int b) succeed");
+        return host::builtin::showAd(id);
+    }
     host::jni::StaticMethod m;
     if (!m.find("showAd", "(I)V")) return;
     line("call int showAd(int a, int b) succeed");
@@ -45,11 +55,13 @@ void JniUtil::showAd(int id) {
 }
 
 void JniUtil::isIngame(bool inGame) {
+    if (builtIn()) return host::builtin::isIngame(inGame);
     host::jni::StaticMethod m;
     if (m.find("isIngame", "(Z)V")) callVoid(m, jboolean(inGame ? JNI_TRUE : JNI_FALSE));
 }
 
 void JniUtil::exitGame() {
+    if (builtIn()) return host::builtin::exitGame();
     host::jni::StaticMethod m;
     if (!m.find("exitGame", "()V")) {
         line("jni:此函数不存在exitGame()");
@@ -62,6 +74,7 @@ void JniUtil::exitGame() {
 }
 
 void JniUtil::enterTesselGameCenter() {
+    if (builtIn()) return host::builtin::enterTesselGameCenter();
     host::jni::StaticMethod m;
     if (!m.find("enterTesselGameCenter", "()V")) {
         line("jni:此函数不存在enterTesselGameCenter()");
@@ -71,33 +84,49 @@ void JniUtil::enterTesselGameCenter() {
 }
 
 int JniUtil::getAndroidRandom(int n) {
-    host::jni::StaticMethod m;
-    if (!m.find("getAndroidRandom", "(I)I")) return kAndroidRandomFallback;
-    line("call int func2() succeed");
-    int r = callInt(m, kAndroidRandomFallback, jint(n));
+    int r = 0;
+    if (builtIn()) {
+        line("call int func2() succeed");
+        r = host::builtin::getAndroidRandom(n);
+    } else {
+        host::jni::StaticMethod m;
+        if (!m.find("getAndroidRandom", "(I)I")) return kAndroidRandomFallback;
+        line("call int func2() succeed");
+        r = callInt(m, kAndroidRandomFallback, jint(n));
+    }
     eng::log::debugf(kTag, "func2 return = %d", r);
     return r;
 }
 
-int JniUtil::getAdFreeTimeLimit() { return plainQuery("getAdFreeTimeLimit", kAdFreeTimeLimitFallback); }
+int JniUtil::getAdFreeTimeLimit() {
+    return plainQuery("getAdFreeTimeLimit", kAdFreeTimeLimitFallback, host::builtin::getAdFreeTimeLimit);
+}
 
-int JniUtil::getUmNumber() { return plainQuery("getUmNumber", kUmNumberFallback); }
+int JniUtil::getUmNumber() { return plainQuery("getUmNumber", kUmNumberFallback, host::builtin::getUmNumber); }
 
-int JniUtil::getGGAD() { return plainQuery("getGGAD", kGGADFallback); }
+int JniUtil::getGGAD() { return plainQuery("getGGAD", kGGADFallback, host::builtin::getGGAD); }
 
 bool JniUtil::hasMore() {
-    host::jni::StaticMethod m;
-    if (!m.find("hasMore", "()Z")) return kHasMoreFallback;
-    line("call int func2() succeed");
-    jboolean r = m.env()->CallStaticBooleanMethod(m.cls(), m.id());
-    bool more = host::jni::clearThrown(m.env(), m.name()) ? kHasMoreFallback : r != JNI_FALSE;
+    bool more = false;
+    if (builtIn()) {
+        line("call int func2() succeed");
+        more = host::builtin::hasMore();
+    } else {
+        host::jni::StaticMethod m;
+        if (!m.find("hasMore", "()Z")) return kHasMoreFallback;
+        line("call int func2() succeed");
+        jboolean r = m.env()->CallStaticBooleanMethod(m.cls(), m.id());
+        more = host::jni::clearThrown(m.env(), m.name()) ? kHasMoreFallback : r != JNI_FALSE;
+    }
     eng::log::debugf(kTag, "func2 return = %d", more ? 1 : 0);
     return more;
 }
 
 void JniUtil::toastShow(int id) {
     host::jni::StaticMethod m;
-    if (m.find("toastShow", "(I)V")) {
+    if (builtIn()) {
+        host::builtin::toastShow(id);
+    } else if (m.find("toastShow", "(I)V")) {
         callVoid(m, jint(id));
     } else {
         line("jni:此函数不存在toastShow()");
@@ -105,11 +134,17 @@ void JniUtil::toastShow(int id) {
     eng::log::debugf(kTag, "toastShow:%d", id);
 }
 
-int JniUtil::getSdkKind() { return plainQuery("getSdkKind", kSdkKindFallback); }
+int JniUtil::getSdkKind() { return plainQuery("getSdkKind", kSdkKindFallback, host::builtin::getSdkKind); }
 
-int JniUtil::isTesselGameCenter() { return plainQuery("isTesselGameCenter", kTesselGameCenterFallback); }
+int JniUtil::isTesselGameCenter() {
+    return plainQuery("isTesselGameCenter", kTesselGameCenterFallback, host::builtin::isTesselGameCenter);
+}
 
 void JniUtil::pauseGame() {
+    if (builtIn()) {
+        host::builtin::pauseGame();
+        return line("pausegame");
+    }
     host::jni::StaticMethod m;
     if (m.find("pauseGame", "()V") && callVoid(m)) line("pausegame");
 }
@@ -117,24 +152,28 @@ void JniUtil::pauseGame() {
 void JniUtil::overAndLevelGame(int n) {
     line("ad----0");
     host::jni::StaticMethod m;
-    if (m.find("overAndLevelGame", "(I)V")) {
+    if (builtIn()) {
+        line("call int overAndLevelGame(int a) succeed");
+        host::builtin::overAndLevelGame(n);
+    } else if (m.find("overAndLevelGame", "(I)V")) {
         line("call int overAndLevelGame(int a) succeed");
         callVoid(m, jint(n));
     }
     line("pausegame");
 }
 
-void JniUtil::viewMore() { plainCommand("viewMore"); }
+void JniUtil::viewMore() { plainCommand("viewMore", host::builtin::viewMore); }
 
-void JniUtil::yszc() { plainCommand("yszc"); }
+void JniUtil::yszc() { plainCommand("yszc", host::builtin::yszc); }
 
 void JniUtil::freeGift() {
     line("ad---11");
-    plainCommand("freeGift");
+    plainCommand("freeGift", host::builtin::freeGift);
 }
 
 void JniUtil::freeGiftKind(int kind) {
     line("ad---22");
+    if (builtIn()) return host::builtin::freeGiftKind(kind);
     host::jni::StaticMethod m;
     if (m.find("freeGiftKind", "(I)V")) callVoid(m, jint(kind));
 }

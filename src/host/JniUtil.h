@@ -4,6 +4,8 @@
 // fallback, so the game runs with no host at all: with no VM, a missing method, or a host
 // method that throws, commands do nothing and queries return their fallback. The one
 // exception: exitGame with no VM at all (the desktop executable) ends the application.
+// With no VM and the built-in host installed (the desktop game, host/BuiltInHost.h) every
+// method is found there instead, with the log lines of a found method.
 //
 // Called on the game-loop thread only.
 class JniUtil {

@@ -46,9 +46,16 @@ game_case(no_sound_card STATUS 0 ARGS "--headless ${in_build} --seconds 1.5"
   ONCE "no audio device [^\n]*: sound is silent" FORBIDDEN "ALSA lib")
 
 # With no host, Exit on the main menu ends the game (the menu's buttons have slid in by 4 s).
-game_case(exit_without_a_host STATUS 0 ARGS "--headless ${in_build} --script script.txt"
+game_case(exit_without_a_host STATUS 0 ARGS "--headless --no-host ${in_build} --script script.txt"
   SCRIPT "wait 4\ntap ExitBtn\nwait 60\n"
   REQUIRED "jni:此函数不存在exitGame\\(\\)" "run ended \\(the game ended\\) after 4\\.[0-9]+ s")
+# The built-in host ends the game on Exit as a host that has the method; a locked chapter
+# gets its message, and the about button the privacy note.
+game_case(built_in_host STATUS 0 ARGS "--headless ${in_build} --script script.txt"
+  SCRIPT "wait 4\ntap 65 200\nwait 0.2\ntap StartBtn\nwait 1\ntap IsOk_btn\nwait 2\ntap LevelBtn_2\nwait 0.5\nkey back\nwait 4\ntap ExitBtn\nwait 60\n"
+  REQUIRED "host: message: No adverts, nothing sent" "toastShow:0" "host: message: Locked: "
+           "run ended \\(the game ended\\) after 1[0-9]\\.[0-9]+ s"
+  FORBIDDEN "jni:此函数不存在")
 
 # An installed game, started from another folder, finds its content without flags and has
 # its menu entry and icon where the desktop looks.
