@@ -3,6 +3,7 @@
 #include "engine/action.h"
 #include "engine/log.h"
 #include "engine/particles.h"
+#include "state/Chapters.h"
 #include "state/GameManager.h"
 #include "state/Random.h"
 #include "ui/UIUtils.h"
@@ -80,22 +81,22 @@ void FruitSprite::changeDLZImage(int index) {
 
 void FruitSprite::popFruitSprite() {
     using namespace eng;
-    const int chapter = GameManager::getInstance()->getBigLevelId();
+    const chapters::Arc kind = chapters::chapter(GameManager::getInstance()->getBigLevelId()).arc;
     // The draws keep this order, so a seeded game throws the same arcs.
     const float x0 = 400.f + 100.f * signedRandom();
     const float dx = 150.f * signedRandom();
     float y0 = -100.f, e = 0.f, h;
     Action* secondJump = nullptr;
     const float endX = x0 - 2.f * dx;
-    if (chapter == 2) {
+    if (kind == chapters::Arc::DoubleJump) {
         e = -340.f;
         h = 800.f + 100.f * signedRandom();
         secondJump = act::bezierTo(kSecondJumpSeconds, {endX, 240.f}, {endX, 800.f}, {endX, -100.f});
-    } else if (chapter == 3) {
+    } else if (kind == chapters::Arc::Fall) {
         y0 = 580.f;  // from above the top edge
         h = 100.f * signedRandom() - 420.f;
     } else {
-        // Chapter 1, and the arc any other chapter number falls back to.
+        // Rise: chapter 1's, and the arc any other chapter number falls back to.
         h = 900.f + 100.f * signedRandom();
     }
     Action* spin = act::rotateBy(kFlightSeconds, 360.f * signedRandom());

@@ -14,6 +14,7 @@
 #include "engine/particles.h"
 #include "engine/sprite.h"
 #include "host/JniUtil.h"
+#include "state/Chapters.h"
 #include "state/GameManager.h"
 #include "state/Random.h"
 #include "ui/ButtonFeel.h"
@@ -135,7 +136,9 @@ void GameScene::initData() {
     tutorial1Shown = tutorial2Shown = false;
     hasScoreGoal = false;
     timeBonusPending = false;
-    timeBonusesUnderWay = 0;
+    timeBonuses = {};
+    throwMode = rules::ThrowMode::Normal;
+    moments = rules::momentsOf(bigLevelId, levelId);
     countdownWarning = false;
     // A code left by a scene that is gone (a doubling granted after its player left) is not
     // this game's: it would start the game behind the help pages.
@@ -149,7 +152,13 @@ void GameScene::loadLevelInfo() {
     const std::string file = std::to_string(bigLevelId) + ".json";
     // A missing file reads as empty text, which gives no goals.
     const std::string text = eng::FileSystem::get().readText(file);
-    static_cast<goals::LevelGoals&>(*this) = goals::parseLevelGoals(text, levelId);
+    const goals::LevelGoals g = goals::parseLevelGoals(text, levelId);
+    scoreTargets = g.scoreTargets;
+    hasScoreGoal = g.hasScoreGoal;
+    cutGoalKinds = g.cutGoalKinds;
+    cutGoalTargets = g.cutGoalTargets;
+    useGoalKinds = g.useGoalKinds;
+    useGoalTargets = g.useGoalTargets;
     cutGoalProgress = {0, 0, 0};
     useGoalProgress = {0, 0, 0};
 }
@@ -218,10 +227,10 @@ void GameScene::initUI() {
         }
     }
 
-    if (bigLevelId == 2) {
-        if (Node* banner = UIUtils::seekNodeByName(gameLayout_, "Level2T")) banner->setVisible(true);
+    if (const char* name = chapters::chapter(bigLevelId).bannerNode) {
+        if (Node* banner = UIUtils::seekNodeByName(gameLayout_, name)) banner->setVisible(true);
     }
-    if (bigLevelId == 3) fruitInterval = 0.91f;
+    setThrowMode(rules::ThrowMode::Normal);  // the chapter's own interval
 
     rightHead = UIUtils::seekNodeByName(gameLayout_, "Right_head");
     leftHead = UIUtils::seekNodeByName(gameLayout_, "Left_head");
@@ -293,9 +302,7 @@ void GameScene::applyGoalPanel() {
 }
 
 void GameScene::setScoreNum(int delta) {
-    // Widened, so that no sum of points can wrap the score.
-    const long long sum = (long long)score + delta;
-    score = int(std::clamp<long long>(sum, 0, INT32_MAX));
+    score = rules::addScore(score, delta);
     if (scoreLabel) scoreLabel->setText(std::to_string(score));
 }
 
@@ -317,19 +324,28 @@ void GameScene::showProgress(eng::AtlasLabel* label, int progress) {
 }
 
 void GameScene::advanceCutGoals(int kind) {
-    for (int i = 0; i < cutGoalCount && i < 3; ++i) {
-        if (cutGoalKinds[i] != kind) continue;
-        ++cutGoalProgress[i];
-        showProgress(cutGoalLabels[i], cutGoalProgress[i]);
+    const unsigned advanced = rules::advanceGoals(cutGoalKinds, cutGoalCount, kind, cutGoalProgress);
+    for (int i = 0; i < 3; ++i) {
+        if (advanced & (1u << i)) showProgress(cutGoalLabels[i], cutGoalProgress[i]);
     }
 }
 
 void GameScene::countUse(int item) {
-    for (int j = 0; j < useGoalCount && j < 3; ++j) {
-        if (useGoalKinds[j] != item) continue;
-        ++useGoalProgress[j];
-        showProgress(useGoalLabels[j], useGoalProgress[j]);
+    const unsigned advanced = rules::advanceGoals(useGoalKinds, useGoalCount, item, useGoalProgress);
+    for (int j = 0; j < 3; ++j) {
+        if (advanced & (1u << j)) showProgress(useGoalLabels[j], useGoalProgress[j]);
     }
+}
+
+goals::LevelGoals GameScene::levelGoals() const {
+    return {scoreTargets, hasScoreGoal, cutGoalKinds, cutGoalTargets, useGoalKinds, useGoalTargets};
+}
+
+void GameScene::setThrowMode(rules::ThrowMode mode) {
+    throwMode = mode;
+    const rules::ThrowIntervals iv = rules::intervalsFor(mode, chapters::chapter(bigLevelId).fruitInterval);
+    fruitInterval = iv.fruitInterval;
+    bombIntervalBase = iv.bombIntervalBase;
 }
 
 eng::MotionStreak* GameScene::makeBlade(int equipId) {

@@ -12,9 +12,12 @@
 //   GameSceneButtons.cpp    every button of the scene and its dialogs
 //   GameSceneEffects.cpp    glows, sliding prompts, in-use marks and counters of the HUD buttons
 //
-// The level goals are the scene's own fields as the pure parser of LevelGoals.h reads them
-// (the scene is a goals::LevelGoals), and the stars come from its star rule. Node fields are plain non-owning pointers:
-// the scene tree holds the nodes. flyingObjects is the one container that holds a reference to what it lists.
+// The rules themselves are plain values and functions beside it, which its methods apply to
+// its fields and nodes: the throw schedule and the frame's timers (ThrowSchedule.h), the
+// round's score, clock, goals, combos and bonuses (Round.h), the level goals and the star
+// rule (LevelGoals.h), the scripted moments of single levels (LevelMoments.h) and the
+// chapter's row (state/Chapters.h). Node fields are plain non-owning pointers: the scene tree
+// holds the nodes. flyingObjects is the one container that holds a reference to what it lists.
 #include <array>
 #include <string>
 #include <vector>
@@ -28,10 +31,13 @@
 #include "engine/scene.h"
 #include "game/FruitSprite.h"
 #include "game/LevelGoals.h"
+#include "game/LevelMoments.h"
+#include "game/Round.h"
+#include "game/ThrowSchedule.h"
 #include "menus/BaseLayer.h"
 #include "state/GameManager.h"
 
-class GameScene : public BaseLayer, public goals::LevelGoals {
+class GameScene : public BaseLayer {
 public:
     // A game scene has been created and no menu scene since; the store reaches its
     // registered scene only while this holds.
@@ -131,7 +137,7 @@ public:
     // Pending codes of the store's dealButton.
     static constexpr int kDoublingGranted = GameManager::kDoublingGranted;
     static constexpr int kMessageClosed = GameManager::kMessageClosed;
-    static constexpr float kGameSeconds = 30.f;
+    static constexpr float kGameSeconds = rules::kGameSeconds;
     static constexpr float kPollInterval = 0.05f;
     static constexpr const char* kPollKey = "pollHostEvents";
     static const char* const kGameLayout;
@@ -185,6 +191,8 @@ public:
     float bombTimer = 0.f;
     float fruitInterval = 0.f;
     float bombIntervalBase = 0.f;
+    // Which of the schedule's modes the two intervals above hold; checks read this.
+    rules::ThrowMode throwMode = rules::ThrowMode::Normal;
     std::vector<eng::RefPtr<FruitSprite>> flyingObjects;
     eng::MotionStreak* blade = nullptr;
     float comboTimer = 0.f;
@@ -195,9 +203,15 @@ public:
     std::array<eng::ImageView*, 3> taskImages{};
     std::array<eng::AtlasLabel*, 3> cutGoalLabels{};
     std::array<eng::AtlasLabel*, 3> useGoalLabels{};
-    // This game's progress towards the level goals (scoreTargets, hasScoreGoal, cutGoalKinds,
-    // cutGoalTargets, useGoalKinds, useGoalTargets: read by loadLevelInfo).
+    // The level goals, as loadLevelInfo reads them (-1: no goal, no target), and this game's
+    // progress towards them.
+    std::array<int, 3> scoreTargets{-1, -1, -1};
+    bool hasScoreGoal = false;
+    std::array<int, 3> cutGoalKinds{-1, -1, -1};
+    std::array<std::array<int, 3>, 3> cutGoalTargets{{{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}};
     std::array<int, 3> cutGoalProgress{};
+    std::array<int, 3> useGoalKinds{-1, -1, -1};
+    std::array<std::array<int, 3>, 3> useGoalTargets{{{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}};
     std::array<int, 3> useGoalProgress{};
     bool bigFruitShown = false;
     FruitSprite* bigFruit = nullptr;
@@ -208,7 +222,14 @@ public:
     bool countdownWarning = false;
 
     // Hourglasses on their way to the clock; timeBonusPending holds until the last arrives.
-    int timeBonusesUnderWay = 0;
+    rules::TimeBonuses timeBonuses;
+    // The scripted moments of this level.
+    rules::LevelMoments moments;
+
+    // The goal fields above as one value, for the star rule.
+    goals::LevelGoals levelGoals() const;
+    // The two intervals and the mode of `mode`, in this chapter.
+    void setThrowMode(rules::ThrowMode mode);
 
 protected:
     friend struct eng::Create;
@@ -227,7 +248,6 @@ private:
     void goToLevelSelection();
     void goToMainMenu();
     void applyGoalPanel();
-    void restoreThrowIntervals();
     // Equipment n (1 or 2) in use: the blade, the marks, one counted use.
     void useEquip(int n);
 

@@ -64,8 +64,8 @@ void GameScene::dealButtonClick(eng::Button* sender, eng::TouchEventKind kind) {
             if (shalouNum >= 1) useSHALOU();
             break;
         case kItem2Tag:
-            // Not during a rush (interval 0.1) nor while the big fruit stops the throws.
-            if (fruitInterval >= 0.9f && fruitInterval < 10000.f && xgsyNum >= 1) useXGSY();
+            // Not during a rush nor while the big fruit stops the throws.
+            if (rules::canStartRush(throwMode) && xgsyNum >= 1) useXGSY();
             break;
         case kContinueTag:
             UIUtils::runShowCloseAction(pauseLayer);

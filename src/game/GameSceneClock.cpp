@@ -12,28 +12,20 @@
 
 namespace {
 constexpr const char* kTag = "game";
-constexpr float kBigFruitSeconds = 10.f;
-// Throw intervals that throw nothing.
-constexpr float kNoThrows = 10000.f;
 }  // namespace
-
-void GameScene::restoreThrowIntervals() {
-    fruitInterval = bigLevelId == 3 ? 0.91f : 1.0f;
-    bombIntervalBase = 1.0f;
-}
 
 void GameScene::setGameTime(float delta) {
     GameManager* gm = GameManager::getInstance();
     remainingTime += delta;
-    if (remainingTime <= 0.f) {
-        if (timeLabel) timeLabel->setText("00:00");
+    const rules::ClockFace face = rules::clockFace(remainingTime);
+    if (face.runOut) {
+        if (timeLabel) timeLabel->setText(face.text);
         if (!timeBonusPending) overGame();
         return;
     }
-    const int s = int(remainingTime);
-    if (remainingTime < 10.f) {
+    if (face.warning) {
         if (timeLabel) {
-            timeLabel->setText("00:0" + std::to_string(s));
+            timeLabel->setText(face.text);
             timeLabel->setTint(eng::Color3::red());
         }
         if (!countdownWarning) {
@@ -43,7 +35,7 @@ void GameScene::setGameTime(float delta) {
     } else {
         if (timeLabel) {
             timeLabel->setTint(eng::Color3::white());
-            timeLabel->setText("00:" + std::to_string(s));
+            timeLabel->setText(face.text);
         }
         if (countdownWarning) {
             countdownWarning = false;
@@ -51,27 +43,27 @@ void GameScene::setGameTime(float delta) {
         }
     }
 
-    if (bigLevelId == 2 && levelId == 1 && !bigFruitShown && remainingTime <= kBigFruitSeconds) {
+    const rules::FirstGames first{gm->getIsFirstLevel_1(), gm->getIsFirstLevel_2()};
+    if (rules::bigFruitDue(moments, bigFruitShown, remainingTime)) {
         bigFruitShown = true;
-        bombIntervalBase = kNoThrows;
-        fruitInterval = kNoThrows;
+        setThrowMode(rules::ThrowMode::Stopped);
         bigFruit = FruitSprite::createBigLZSprite();
         if (bigFruit) playLayer->addChild(bigFruit);
         // On the scene, not the play layer: the big fruit leaves after ten seconds whether
         // or not the game has stopped meanwhile.
-        run(eng::act::sequence({eng::act::delay(kBigFruitSeconds), eng::act::call([this] {
+        run(eng::act::sequence({eng::act::delay(rules::kBigFruitSeconds), eng::act::call([this] {
                                     if (bigFruit) bigFruit->removeFromParent(true);
                                     bigFruit = nullptr;
-                                    restoreThrowIntervals();
+                                    setThrowMode(rules::ThrowMode::Normal);
                                 })}));
     }
 
-    if (!tutorial1Shown && gm->getIsFirstLevel_1() && levelId == 1 && bigLevelId == 1 && remainingTime <= 25.f) {
+    if (rules::lessonDue(moments, first, tutorial1Shown, remainingTime, rules::kXgsyLessonAt)) {
         stopActions();
         tutorial1Shown = true;
         newerHelp();
     }
-    if (!tutorial2Shown && gm->getIsFirstLevel_1() && levelId == 1 && bigLevelId == 1 && remainingTime <= 5.f) {
+    if (rules::lessonDue(moments, first, tutorial2Shown, remainingTime, rules::kShalouLessonAt)) {
         stopActions();
         tutorial2Shown = true;
         if (teachLayer && shalouTeachLayer) {
@@ -90,7 +82,8 @@ void GameScene::overGame() {
     gm->setDoubleTemp(1);
     stopActions();
 
-    const int stars = goals::starsFor(*this, score, cutGoalProgress, cutGoalCount, useGoalProgress, useGoalCount);
+    const int stars =
+        rules::starsFor(levelGoals(), score, cutGoalProgress, cutGoalCount, useGoalProgress, useGoalCount);
     eng::log::debugf(kTag, "game over: chapter %d level %d score %d stars %d", bigLevelId, levelId, score, stars);
     if (stars <= 0) {
         showAction(overLayer);
@@ -107,8 +100,8 @@ void GameScene::overGame() {
             run(eng::act::sequence({eng::act::delay(0.1f), eng::act::call([this, stars] { starAnimation(stars); })}));
         }
     }
-    if (bigLevelId == 1 && levelId == 1) gm->setIsFirstLevel_1(false);
-    if (bigLevelId == 1 && levelId == 2) gm->setIsFirstLevel_2(false);
+    if (moments.firstGame == rules::FirstGameFlag::Level1) gm->setIsFirstLevel_1(false);
+    if (moments.firstGame == rules::FirstGameFlag::Level2) gm->setIsFirstLevel_2(false);
 }
 
 void GameScene::starAnimation(int stars) {

@@ -10,16 +10,14 @@
 #include "ui/Sound.h"
 
 namespace {
-constexpr float kRushFruitInterval = 0.1f;
-constexpr float kRushSeconds = 5.5f;
 constexpr float kHeadPeekSeconds = 5.f;
 }  // namespace
 
 void GameScene::useSHALOU() {
     using namespace eng;
     GameManager* gm = GameManager::getInstance();
+    timeBonuses.start();
     timeBonusPending = true;
-    ++timeBonusesUnderWay;
     shalouNum = std::max(0, gm->getShalouNum() - 1);
     gm->setShalouNum(shalouNum);
     if (shalouLabel) shalouLabel->setText(std::to_string(shalouNum));
@@ -34,10 +32,7 @@ void GameScene::useSHALOU() {
              setGameTime(10.f);
              // Several can be under way: the clock may run out only once
              // the last of them has arrived.
-             if (--timeBonusesUnderWay <= 0) {
-                 timeBonusesUnderWay = 0;
-                 timeBonusPending = false;
-             }
+             if (!timeBonuses.arrive()) timeBonusPending = false;
              label->removeFromParent(true);
          })}));
 }
@@ -62,9 +57,9 @@ void GameScene::useXGSY() {
     peek(leftHead, {100.f, 100.f}, {-45.f, -110.f});
     peek(rightHead, {-100.f, 100.f}, {845.f, -110.f});
 
-    fruitInterval = kRushFruitInterval;
-    bombIntervalBase = 10000.f;
-    run(act::sequence({act::delay(kRushSeconds), act::call([this] { restoreThrowIntervals(); })}));
+    setThrowMode(rules::ThrowMode::Rush);
+    run(act::sequence(
+        {act::delay(rules::kRushSeconds), act::call([this] { setThrowMode(rules::ThrowMode::Normal); })}));
 }
 
 void GameScene::fuhuo() {

@@ -17,33 +17,24 @@ constexpr const char* kTag = "game";
 
 void GameScene::update(float dt) {
     if (isPaused) return;
-    // Each timer fires at most once a frame and restarts from zero: a long frame does not
-    // catch up.
-    comboTimer += dt;
-    if (comboTimer >= 1.0f) {
-        countCutNum();
-        comboTimer = 0.f;
-    }
-    fruitTimer += dt;
-    if (fruitTimer >= fruitInterval) {
-        fruitTimer = 0.f;
+    rules::FrameTimers timers{comboTimer, fruitTimer, bombTimer, clockTimer};
+    const rules::FrameFires fires = rules::stepFrame(timers, dt, {fruitInterval, bombIntervalBase});
+    comboTimer = timers.comboTimer;
+    fruitTimer = timers.fruitTimer;
+    bombTimer = timers.bombTimer;
+    clockTimer = timers.clockTimer;
+    if (fires.comboCheck) countCutNum();
+    if (fires.fruitThrow) {
         createFruit();
         createFruit();
     }
-    bombTimer += dt;
-    if (bombTimer > 4.f * bombIntervalBase) {
-        bombTimer = 0.f;
+    if (fires.bombThrow) {
         if (FruitSprite* bomb = FruitSprite::createBomSprite()) {
             playLayer->addChild(bomb);
             flyingObjects.emplace_back(bomb);
         }
     }
-    clockTimer += dt;
-    if (clockTimer >= 1.0f) {
-        const float gathered = clockTimer;
-        clockTimer = 0.f;
-        setGameTime(-gathered);
-    }
+    if (fires.clockStep > 0.f) setGameTime(-fires.clockStep);
 }
 
 void GameScene::createFruit() {
@@ -55,7 +46,7 @@ void GameScene::createFruit() {
 }
 
 void GameScene::startGame() {
-    if (bigLevelId == 1 && levelId == 4) {
+    if (moments.messageBeforeStart) {
         if (Toast* message = Toast::create()) addChild(message);
         return;
     }

@@ -19,9 +19,6 @@ const char* const kComboFrameNames[10] = {"KeepCut_Count_5.png",  "KeepCut_Count
                                           "KeepCut_Count_20.png", "KeepCut_Count_25.png", "KeepCut_Count_30.png",
                                           "KeepCut_Count_35.png", "KeepCut_Count_40.png", "KeepCut_Count_45.png",
                                           "KeepCut_Count_50.png"};
-// Move events over the big fruit per step of its goal.
-constexpr int kBigFruitMovesPerStep = 12;
-constexpr int kBigFruitStepPoints = 10;
 // One of n, drawn from the game's rand(): 1 to n.
 int oneOf(int n) { return int(std::floor(n * app::uniform01())) + 1; }
 }  // namespace
@@ -46,11 +43,11 @@ void GameScene::onTouchMoved(const eng::Touch& touch) {
         for (int i = 0; i < cutGoalCount && i < 3; ++i) {
             if (cutGoalKinds[i] != goals::kBigFruitKind) continue;
             ++bigFruitHits;
-            if (bigFruitHits < kBigFruitMovesPerStep * (cutGoalProgress[i] + 1)) continue;
+            if (!rules::bigFruitStepDue(bigFruitHits, cutGoalProgress[i])) continue;
             sound::playEffect("impact_4.mp3");
             ++cutGoalProgress[i];
             showProgress(cutGoalLabels[i], cutGoalProgress[i]);
-            setScoreNum(kBigFruitStepPoints);
+            setScoreNum(rules::kBigFruitStepPoints);
             eng::ParticleSystem* juice = eng::ParticleSystem::create(bigFruit->getParticleName());
             juice->setPosition(bigFruit->position());
             juice->setAutoRemoveOnFinish(true);
@@ -83,12 +80,7 @@ void GameScene::onTouchMoved(const eng::Touch& touch) {
         if (gm->getIsHaveMusic()) sound::playEffect("impact_" + std::to_string(oneOf(4)) + ".mp3");
         object->cut(playLayer);
         object->removeFromParent(true);
-        const int factor = gm->getDoubleTemp();
-        if (haveEquipId == 1) {
-            setScoreNum(int((type + 1) * 1.2 * factor));
-        } else {
-            setScoreNum((type + 1) * factor);
-        }
+        setScoreNum(rules::fruitPoints(type, gm->getDoubleTemp(), haveEquipId));
         const std::string stain = object->getMarkName() + std::to_string(oneOf(2)) + ".png";
         eng::Sprite* mark = eng::Sprite::createWithFrameName(stain);
         mark->setPosition(p);
@@ -98,9 +90,9 @@ void GameScene::onTouchMoved(const eng::Touch& touch) {
 }
 
 void GameScene::countCutNum() {
-    const int n = comboCount;
-    if (n < 5) return;
-    const char* frame = kComboFrameNames[std::min(n / 5, 10) - 1];
+    const int index = rules::comboFrameIndex(comboCount);
+    if (index < 0) return;  // the count goes on towards the next check
+    const char* frame = kComboFrameNames[index];
     if (GameManager::getInstance()->getIsHaveMusic()) sound::playEffect("combo" + std::to_string(oneOf(3)) + ".mp3");
     advanceCutGoals(goals::kComboKind);
     eng::Sprite* picture = eng::Sprite::createWithFrameName(frame);

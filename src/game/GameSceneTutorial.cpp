@@ -16,9 +16,7 @@ constexpr const char* kTag = "game";
 void GameScene::enterGame() {
     using namespace eng;
     GameManager* gm = GameManager::getInstance();
-    const bool helpPagesDue =
-        bigLevelId == 1 && ((gm->getIsFirstLevel_1() && levelId == 1) || (gm->getIsFirstLevel_2() && levelId == 2));
-    if (!helpPagesDue) {
+    if (!rules::showsHelpPages(moments, {gm->getIsFirstLevel_1(), gm->getIsFirstLevel_2()})) {
         run(act::sequence({act::delay(0.1f), act::call([this] { showAction(taskLayer); })}));
         return;
     }
@@ -50,7 +48,7 @@ void GameScene::enterGame() {
             if (kPageTags[i][b]) button->setTag(kPageTags[i][b]);
         }
     }
-    showAction(levelId == 1 ? helpPages[0] : helpPages[4]);
+    showAction(helpPages[size_t(moments.firstHelpPage - 1)]);
 }
 
 void GameScene::newerHelp() {

@@ -84,13 +84,13 @@ TEST(GameButtons, ItemAndBladeButtonsActOnlyWhenThePlayerMay) {
     table.tapNode(game->item2Button);  // during the rush
     EXPECT_EQ(game->xgsyNum, 1);
     table.driver->advance(5.6f);
-    game->fruitInterval = 10000.f;  // as while the big fruit is on screen
+    game->setThrowMode(rules::ThrowMode::Stopped);  // as while the big fruit is on screen
     table.tapNode(game->item2Button);
     EXPECT_EQ(game->xgsyNum, 1);
     EXPECT_EQ(eng::Store::get().intValue("xgsyNum", -1), 1);
 
     // A press dragged off the button and released elsewhere does nothing.
-    game->fruitInterval = 1.f;
+    game->setThrowMode(rules::ThrowMode::Normal);
     table.driver->touchDown(GameStage::centre(game->item2Button));
     table.step();
     EXPECT_EQ(game->item2Button->scaleX(), 0.8f);

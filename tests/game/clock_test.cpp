@@ -184,6 +184,7 @@ TEST(BigFruit, ChapterTwoLevelOneBringsItForTenSecondsWithoutThrows) {
     EXPECT_TRUE(game->bigFruitShown);
     EXPECT_EQ(game->fruitInterval, 10000.f);
     EXPECT_EQ(game->bombIntervalBase, 10000.f);
+    EXPECT_EQ(game->throwMode, rules::ThrowMode::Stopped);
     eng::RefPtr<FruitSprite> big(game->bigFruit);
     EXPECT_EQ(big->parent(), game->playLayer);
     const size_t thrown = game->flyingObjects.size();
@@ -199,4 +200,5 @@ TEST(BigFruit, ChapterTwoLevelOneBringsItForTenSecondsWithoutThrows) {
     EXPECT_EQ(big->parent(), nullptr);
     EXPECT_EQ(game->fruitInterval, 1.0f);
     EXPECT_EQ(game->bombIntervalBase, 1.0f);
+    EXPECT_EQ(game->throwMode, rules::ThrowMode::Normal);
 }

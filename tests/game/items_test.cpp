@@ -33,6 +33,7 @@ TEST(Items, TheRushThrowsEveryTenthOfASecondWithoutBombsAndTheHeadsPeekIn) {
         EXPECT_EQ(GameStage::played(Kind::Effect), std::vector<std::string>{"xgsy.mp3"});
         EXPECT_EQ(game->fruitInterval, 0.1f);
         EXPECT_EQ(game->bombIntervalBase, 10000.f);
+        EXPECT_EQ(game->throwMode, rules::ThrowMode::Rush);
 
         const size_t before = game->flyingObjects.size();
         table.driver->advance(2.f);
@@ -51,6 +52,7 @@ TEST(Items, TheRushThrowsEveryTenthOfASecondWithoutBombsAndTheHeadsPeekIn) {
         EXPECT_EQ(game->rightHead->position(), eng::Vec2(845, -110));
         EXPECT_EQ(game->fruitInterval, chapter == 3 ? 0.91f : 1.0f);
         EXPECT_EQ(game->bombIntervalBase, 1.0f);
+        EXPECT_EQ(game->throwMode, rules::ThrowMode::Normal);
     }
 }
 

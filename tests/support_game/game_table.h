@@ -50,8 +50,7 @@ public:
     GameScene* quiet(int chapter, int level) {
         open(chapter, level);
         start();
-        game->fruitInterval = 10000.f;
-        game->bombIntervalBase = 10000.f;
+        game->setThrowMode(rules::ThrowMode::Stopped);  // fruitInterval and bombIntervalBase 10000
         return game;
     }
 
