@@ -13,6 +13,7 @@ packages=(
   xvfb libgl1-mesa-dri
   clang libclang-rt-14-dev
   aapt android-framework-res
+  locales
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -20,15 +21,21 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-echo "Installing missing packages: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   SUDO=()
 else
   SUDO=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update -qq
-"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${SUDO[@]}" apt-get update -qq
+  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# A locale with a decimal comma: the Java host's tests run under it (numbers must not follow it).
+has_comma_locale() { locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; }
+if ! has_comma_locale; then
+  echo "Generating the locale de_DE.UTF-8"
+  # localedef's status is 1 after mere warnings; what counts is that the locale is there.
+  "${SUDO[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 || has_comma_locale
+fi

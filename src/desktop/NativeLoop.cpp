@@ -3,12 +3,14 @@
 // frame at a time, and delivers its callbacks between the frames.
 #include <jni.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "desktop/HostArguments.h"
 #include "desktop/Runner.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -17,6 +19,7 @@
 #include "host/HostCallbacks.h"
 #include "host/JniHelper.h"
 #include "host/JniUtil.h"
+#include "host/NumberLocale.h"
 #include "state/GameManager.h"
 #include "ui/FreeGift.h"
 
@@ -95,20 +98,40 @@ std::string stateText() {
 
 extern "C" {
 
-// Starts the game with the command-line arguments; done[0] is set when there is nothing
-// more to run. Returns the runner's status.
-JNIEXPORT jint JNICALL DESKTOP_NATIVE(nativeStart)(JNIEnv* env, jclass, jobjectArray args, jbooleanArray done) {
-    std::vector<std::string> list;
+// Starts the game with its command-line arguments: `args` as Java has them, `argvIndex[i]`
+// the place of args[i] among the `argvCount` arguments of the Java main (the rest are the
+// host's own). done[0] is set when there is nothing more to run. Returns the runner's status.
+JNIEXPORT jint JNICALL DESKTOP_NATIVE(nativeStart)(JNIEnv* env, jclass, jobjectArray args, jintArray argvIndex,
+                                                   jint argvCount, jbooleanArray done) {
+    host::CNumbers numbers;
+    std::vector<std::string> fromJava;
     const jsize n = args ? env->GetArrayLength(args) : 0;
     for (jsize i = 0; i < n; ++i) {
         auto s = static_cast<jstring>(env->GetObjectArrayElement(args, i));
-        if (!s) continue;
-        if (const char* chars = env->GetStringUTFChars(s, nullptr)) {
-            list.emplace_back(chars);
-            env->ReleaseStringUTFChars(s, chars);
+        std::string text;
+        if (s) {
+            const jsize length = env->GetStringLength(s);
+            if (const jchar* chars = env->GetStringChars(s, nullptr)) {
+                text = app::utf8FromUtf16(reinterpret_cast<const char16_t*>(chars), size_t(length));
+                env->ReleaseStringChars(s, chars);
+            }
+            env->DeleteLocalRef(s);
         }
-        env->DeleteLocalRef(s);
+        fromJava.push_back(std::move(text));
     }
+    std::vector<int> index(size_t(fromJava.size()), -1);
+    if (argvIndex && env->GetArrayLength(argvIndex) == n && n > 0) {
+        std::vector<jint> raw(static_cast<size_t>(n));
+        env->GetIntArrayRegion(argvIndex, 0, n, raw.data());
+        index.assign(raw.begin(), raw.end());
+    }
+    std::string cmdline;
+    if (std::FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+        char buf[4096];
+        for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) cmdline.append(buf, got);
+        std::fclose(f);
+    }
+    const std::vector<std::string> list = app::hostArguments(cmdline, argvCount, index, fromJava);
     host::setLoopThread();
     bool finished = false;
     // The JVM keeps its own handling of Ctrl-C and termination.
@@ -122,12 +145,14 @@ JNIEXPORT jint JNICALL DESKTOP_NATIVE(nativeStart)(JNIEnv* env, jclass, jobjectA
 
 // One frame, after the callbacks held back from other threads; false when the game has ended.
 JNIEXPORT jboolean JNICALL DESKTOP_NATIVE(nativeFrame)(JNIEnv*, jclass) {
+    host::CNumbers numbers;
     host::runHeldCallbacks();
     return app::runnerFrame() ? JNI_TRUE : JNI_FALSE;
 }
 
 // Ends the run; returns the exit status.
 JNIEXPORT jint JNICALL DESKTOP_NATIVE(nativeFinish)(JNIEnv*, jclass) {
+    host::CNumbers numbers;
     // A grant held back during the last frame is still saved.
     host::runHeldCallbacks();
     int status = app::runnerFinish();
@@ -137,6 +162,7 @@ JNIEXPORT jint JNICALL DESKTOP_NATIVE(nativeFinish)(JNIEnv*, jclass) {
 
 // One bridge operation by name (the self-test); an unknown name logs and gives INT_MIN.
 JNIEXPORT jint JNICALL DESKTOP_NATIVE(nativeCall)(JNIEnv* env, jclass, jstring op, jint arg) {
+    host::CNumbers numbers;
     std::string name;
     if (op) {
         if (const char* chars = env->GetStringUTFChars(op, nullptr)) {
@@ -154,6 +180,7 @@ JNIEXPORT jint JNICALL DESKTOP_NATIVE(nativeCall)(JNIEnv* env, jclass, jstring o
 
 // The game state the callbacks change, as "key=value" pairs separated by spaces.
 JNIEXPORT jstring JNICALL DESKTOP_NATIVE(nativeState)(JNIEnv* env, jclass) {
+    host::CNumbers numbers;
     return env->NewStringUTF(stateText().c_str());
 }
 

@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "game/GameScene.h"
 #include "host/JniHelper.h"
+#include "host/NumberLocale.h"
 #include "state/GameManager.h"
 #include "ui/FreeGift.h"
 
@@ -46,6 +47,7 @@ void clearLoopThread() {
 void deliver(const char* name, void (*effect)(int, int), int a, int b) {
     if (!gHasLoop || std::this_thread::get_id() == gLoopThread) {
         ++gOnLoop;
+        CNumbers numbers;
         effect(a, b);
         return;
     }

@@ -7,8 +7,12 @@
 #   forbidden  optional: texts that must not appear
 #   terminate_after  optional: a text; once the output holds it the host gets SIGTERM
 #   files      optional: files (relative to WORK) that must exist at the end
+#   contains   optional: pairs of a file (relative to WORK) and a regular expression it matches
+#   env        optional: VAR=VALUE settings of the environment (a locale)
+#   save_dir   optional: the game's --save-dir (default WORK/save)
+#   status     optional: the exit status (default 0)
 # Every case also fails on a sanitizer report, a JVM crash, an uncaught Java exception or
-# a non-zero exit status. The output is kept in WORK/output.txt.
+# another exit status. The output is kept in WORK/output.txt.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(jvm_args "")
@@ -18,13 +22,21 @@ set(required "")
 set(forbidden "")
 set(terminate_after "")
 set(files "")
+set(contains "")
+set(env "")
+set(save_dir ${WORK}/save)
+set(status 0)
 include(${CASE})
 if(script)
   file(WRITE ${WORK}/script.txt "${script}")
   list(APPEND args --script ${WORK}/script.txt)
 endif()
 set(command ${JAVA} -Djava.library.path=${LIBDIR} ${jvm_args} -cp ${JAR} ${MAIN_CLASS}
-    ${args} --headless --asset-root ${ASSETS} --save-dir ${WORK}/save)
+    ${args} --headless --asset-root ${ASSETS} --save-dir ${save_dir})
+if(env)
+  # (Not with terminate_after: the signal would reach cmake, not the JVM.)
+  list(PREPEND command ${CMAKE_COMMAND} -E env ${env})
+endif()
 if(terminate_after)
   # In the background, until the text shows (at most a minute), then SIGTERM as a service
   # manager or `kill` sends it; the status is the host's own.
@@ -54,10 +66,10 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 set(failed "")
 check_output("${all}" REQUIRED ${required} FORBIDDEN ${forbidden} "A fatal error has been detected" "Exception in thread")
-if(NOT rc EQUAL 0)
-  string(APPEND failed "\n  exit status ${rc}")
+if(NOT "${rc}" STREQUAL "${status}")
+  string(APPEND failed "\n  exit status ${rc}, expected ${status}")
 endif()
-check_files(${WORK} FILES ${files})
+check_files(${WORK} FILES ${files} CONTAINS ${contains})
 if(failed)
   get_filename_component(name ${CASE} NAME_WE)
   message(FATAL_ERROR "Java host case ${name} failed (output in ${WORK}/output.txt):${failed}\n--- output\n${all}")
