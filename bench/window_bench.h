@@ -35,6 +35,24 @@ using Figures = std::map<std::string, double>;
 
 inline void report(const std::string& name, double value) { std::printf("%s %.6f\n", name.c_str(), value); }
 
+// A value with `digits` decimals, for goal lines.
+inline std::string fixed(double v, int digits = 2) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
+// One line per goal of the performance work, in the parent process: scripts/bench.sh
+// gathers the lines of every benchmark into one table ("goal<TAB>N<TAB>what<TAB>measured
+// <TAB>verdict").
+// An empty `measured` says the runs failed.
+inline void goal(int number, const std::string& what, const std::string& measured, bool met) {
+    std::printf("goal\t%d\t%s\t%s\t%s\n", number, what.c_str(), measured.empty() ? "-" : measured.c_str(),
+                measured.empty() ? "NOT MEASURED"
+                : met            ? "met"
+                                 : "NOT MET");
+}
+
 // Runs `body` in a child process and returns what it reported; empty when it failed.
 inline Figures inChild(const std::function<int()>& body) {
     std::fflush(stdout);

@@ -14,7 +14,7 @@ scripts/ensure-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 bin=build/release/bench
-window=(bench_screen_tour bench_idle_menu bench_opaque bench_busy_game)
+window=(bench_screen_tour bench_idle_menu bench_opaque bench_pacing bench_busy_game)
 if [ $# -gt 0 ]; then
   wanted=("$@")
 else

@@ -2,10 +2,12 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "engine/application.h"
 #include "engine/director.h"
@@ -116,6 +118,14 @@ double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// How far short of a deadline the sleep ends; the rest is yielded away. A sleep wakes late
+// by a few hundredths of a millisecond when the machine is quiet; yielding longer costs CPU
+// and, on a busy machine, hands the core to another process just before the deadline.
+constexpr double kSpinMargin = 0.00005;
+// How much of a late start the next frame's wait makes up for, so that the frames keep the
+// asked rate on average; a frame later than that (a long step, vsync) is not caught up.
+constexpr double kCatchUp = 0.002;
+
 bool saveShot(SDL_Surface* s, const std::string& path) {
     int failed = 0;
     switch (shotFormatOf(path)) {
@@ -162,6 +172,27 @@ ShotFormat shotFormatOf(const std::string& path) {
     if (ext == "png") return ShotFormat::Png;
     if (ext == "jpg" || ext == "jpeg") return ShotFormat::Jpeg;
     return ShotFormat::None;
+}
+
+void waitUntil(double deadline, const std::function<double()>& now, const std::function<void(double)>& sleep,
+               const std::function<void()>& yield, double margin) {
+    double left = deadline - now();
+    if (left > margin) {
+        sleep(left - margin);
+        left = deadline - now();
+    }
+    while (left > 0.0) {
+        yield();
+        left = deadline - now();
+    }
+}
+
+void preciseSleep(double seconds) {
+    if (!(seconds > 0.0)) return;
+    waitUntil(
+        steadySeconds() + seconds, steadySeconds,
+        [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); },
+        [] { std::this_thread::yield(); }, kSpinMargin);
 }
 
 // ---------------------------------------------------------------- window
@@ -231,10 +262,11 @@ void WindowDriver::setClock(Clock clock) {
         clock.now = [] { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); };
     }
     if (!clock.sleep) {
-        clock.sleep = [](double s) { SDL_Delay(Uint32(s * 1000.0)); };
+        clock.sleep = preciseSleep;
     }
     clock_ = std::move(clock);
     last_ = -1.0;
+    deadline_ = -1.0;
 }
 
 bool WindowDriver::frame() {
@@ -267,9 +299,11 @@ bool WindowDriver::frame() {
     if (last_ < 0 || generation_ != d.loopGeneration()) {
         // First frame, or first after a restart: the time spent stopped does not count.
         last_ = now;
+        deadline_ = -1.0;
         generation_ = d.loopGeneration();
         renderer_->invalidate();
     }
+    const double late = deadline_ >= 0.0 ? std::clamp(now - deadline_, 0.0, kCatchUp) : 0.0;
     const float dt = float(std::max(0.0, now - last_));
     last_ = now;
     d.step(std::min(dt, 0.25f));
@@ -282,10 +316,13 @@ bool WindowDriver::frame() {
     times_.step = t2 - t1;
     times_.render = t3 - t2;
     times_.present = t4 - t3;
-    // Waits out what is left of the frame interval; vsync usually leaves nothing. A
-    // millisecond of slack keeps the wait from overshooting into the next vblank.
-    const double left = double(d.frameInterval()) - (clock_.now() - now);
-    if (left > 0.001) clock_.sleep(left);
+    // Waits out what is left of the frame interval, counted from this frame's start (so a
+    // display whose vsync runs a little faster than the interval never drifts out of
+    // phase) less what the last wait overshot; vsync usually leaves nothing. The wait is
+    // precise: no whole milliseconds.
+    deadline_ = now + double(d.frameInterval()) - late;
+    const double left = deadline_ - clock_.now();
+    if (left > 0.0) clock_.sleep(left);
     return !d.ended();
 }
 

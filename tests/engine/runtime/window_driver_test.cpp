@@ -266,6 +266,61 @@ TEST(WindowDriver, FramesArePacedToTheFrameInterval) {
     stage.waits.clear();
     ASSERT_TRUE(stage.window->frame());
     EXPECT_TRUE(stage.waits.empty());
+    // A wait that wakes late is made up by the next one, up to 2 ms, so the rate holds.
+    for (double overshoot : {0.0005, 0.010}) {
+        SCOPED_TRACE(overshoot);
+        stage.window->setClock({[&stage] { return stage.now; },
+                                [&stage, overshoot](double s) {
+                                    stage.waits.push_back(s);
+                                    stage.now += s + overshoot;
+                                }});
+        stage.waits.clear();
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(stage.window->frame());
+        ASSERT_EQ(stage.waits.size(), 3u);
+        EXPECT_NEAR(stage.waits[0], 1.0 / 30, 1e-6);
+        for (int i : {1, 2}) EXPECT_NEAR(stage.waits[i], 1.0 / 30 - std::min(overshoot, 0.002), 1e-6);
+    }
+}
+
+TEST(WindowDriver, APreciseWaitSleepsShortOfTheDeadlineThenYieldsToIt) {
+    struct Case {
+        double left;       // from now to the deadline
+        double sleptFor;   // what the sleep is asked for (0: no sleep)
+        double wakesLate;  // how late the sleep wakes
+    };
+    const Case cases[] = {
+        {0.010, 0.0097, 0.0},     // sleeps to the margin, yields the rest away
+        {0.010, 0.0097, 0.0005},  // woke past the deadline: no yield
+        {0.0002, 0.0, 0.0},       // within the margin: only yields
+        {-0.001, 0.0, 0.0},       // already past: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        double now = 100.0;
+        std::vector<double> sleeps;
+        int yields = 0;
+        const double deadline = now + c.left;
+        waitUntil(
+            deadline, [&now] { return now; },
+            [&](double s) {
+                sleeps.push_back(s);
+                now += s + c.wakesLate;
+            },
+            [&] {
+                ++yields;
+                now += 0.00005;
+            },
+            0.0003);
+        if (c.sleptFor > 0) {
+            ASSERT_EQ(sleeps.size(), 1u);
+            EXPECT_NEAR(sleeps[0], c.sleptFor, 1e-9);
+        } else {
+            EXPECT_TRUE(sleeps.empty());
+        }
+        EXPECT_GE(now, std::max(deadline, 100.0));
+        EXPECT_LT(now, std::max(deadline, 100.0) + 0.00005 + c.wakesLate + 1e-9);
+        EXPECT_EQ(yields > 0, c.left > 0 && c.wakesLate == 0.0);
+    }
 }
 
 // The same through SDL itself: a real resize of the window reaches the director.

@@ -18,6 +18,15 @@ class Renderer;
 enum class ShotFormat { None, Png, Jpeg };
 ShotFormat shotFormatOf(const std::string& path);
 
+// Waits until now() reaches `deadline`: sleeps until `margin` seconds short of it (a sleep
+// wakes late by the scheduler's slack, often a few tenths of a millisecond), then yields
+// until it is there. Returns at once for a deadline already past.
+void waitUntil(double deadline, const std::function<double()>& now, const std::function<void(double)>& sleep,
+               const std::function<void()>& yield, double margin);
+// waitUntil over the steady clock: waits `seconds` to well within a millisecond, where a
+// plain sleep of whole milliseconds would round down by up to one and wake late.
+void preciseSleep(double seconds);
+
 // A real SDL window with vsync, resizable, 800 x 480 by default; real time. F11 and
 // Alt+Enter switch between the window and the whole screen (exact fit either way).
 //
@@ -32,7 +41,7 @@ class WindowDriver {
 public:
     struct Clock {
         std::function<double()> now;        // seconds, monotonic
-        std::function<void(double)> sleep;  // waits about that many seconds
+        std::function<void(double)> sleep;  // waits that many seconds (preciseSleep)
     };
     WindowDriver(const std::string& title, int width = 800, int height = 480);
     ~WindowDriver();
@@ -71,7 +80,8 @@ private:
     std::unique_ptr<Renderer> renderer_;
     Clock clock_;
     bool realClock_ = true;
-    double last_ = -1.0;  // clock time of the previous frame; < 0 before the first
+    double last_ = -1.0;      // clock time of the previous frame; < 0 before the first
+    double deadline_ = -1.0;  // when the previous frame's wait was to end; < 0 for none
     unsigned generation_ = 0;
     bool quit_ = false;
     std::string failure_;
