@@ -30,8 +30,11 @@ fruit_find_sdl_part(SDL2_image SDL2_image::SDL2_image SDL2_image)
 fruit_find_sdl_part(SDL2_mixer SDL2_mixer::SDL2_mixer SDL2_mixer)
 fruit_find_sdl_part(SDL2_ttf SDL2_ttf::SDL2_ttf SDL2_ttf)
 
-find_package(PNG REQUIRED)
-find_package(JPEG REQUIRED)
+foreach(package PNG JPEG)
+  if(NOT TARGET ${package}::${package})
+    find_package(${package} REQUIRED)
+  endif()
+endforeach()
 find_package(Fontconfig REQUIRED)
 find_package(Threads REQUIRED)
 # Header-only; found in the compiler's default include path when it has no CMake package.
