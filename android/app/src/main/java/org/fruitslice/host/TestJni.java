@@ -3,7 +3,6 @@ package org.fruitslice.host;
 import android.os.Bundle;
 import android.view.WindowManager;
 import android.widget.Toast;
-import java.util.Random;
 import org.libsdl.app.SDLActivity;
 
 /**
@@ -21,7 +20,6 @@ import org.libsdl.app.SDLActivity;
  */
 public class TestJni extends SDLActivity {
     private static TestJni activity;
-    private static final Random random = new Random();
 
     // ------------------------------------------------------------ the activity
 
@@ -79,7 +77,7 @@ public class TestJni extends SDLActivity {
     }
 
     public static int getAndroidRandom(int n) {
-        return n > 0 ? random.nextInt(n) : 0;
+        return n > 1 ? HostAnswers.random.nextInt(n) : 0;
     }
 
     public static int getAdFreeTimeLimit() {
@@ -99,7 +97,8 @@ public class TestJni extends SDLActivity {
     }
 
     public static void toastShow(int id) {
-        shortMessage(HostAnswers.toastText(id));
+        String text = HostAnswers.toastText(id);
+        if (text != null) shortMessage(text);
     }
 
     public static int getSdkKind() {
