@@ -1,6 +1,7 @@
 #include "desktop/LevelReport.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -252,6 +253,15 @@ void tearDownReportProcess() {
     eng::log::setSink({});
 }
 
+int usableCpus() {
+    // hardware_concurrency counts the machine's CPUs, not the ones this process may use:
+    // under taskset it would start a worker per CPU of the machine on a few cores.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* out, int workers) {
     const auto started = std::chrono::steady_clock::now();
     std::vector<Job> jobs;
@@ -260,7 +270,7 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
             for (int l = 1; l <= kLevels; ++l) jobs.push_back({c, l, g});
         }
     }
-    if (workers <= 0) workers = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (workers <= 0) workers = usableCpus();
     workers = int(std::max<size_t>(1, std::min<size_t>(size_t(workers), jobs.size())));
 
     // The workers' stores, in one private folder that goes with the report on every way out.

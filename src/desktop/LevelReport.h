@@ -1,7 +1,7 @@
 #pragma once
 // How winnable every level is (--level-report N): every level of the three chapters is
 // played N times by the bot (Autoplay.h), headless and without rasterising, in worker
-// processes on all cores (the engine's singletons are per process), and one CSV line per
+// processes on every CPU it may use (the engine's singletons are per process), and one CSV line per
 // level gives the stars and the scores:
 //
 //   chapter,level,games,stars0,stars1,stars2,stars3,meanScore,p10Score,p90Score
@@ -54,7 +54,10 @@ ReportGame playReportGame(int chapter, int level, unsigned seed);
 // Leaves the process as it found the engine (the driver goes, the director is reset).
 void tearDownReportProcess();
 
-// The whole report on `workers` processes (0: one per core), printed to `out`. Returns the
+// The CPUs this process may run on (its affinity mask, as taskset sets it); at least 1.
+int usableCpus();
+
+// The whole report on `workers` processes (0: one per usable CPU), printed to `out`. Returns the
 // exit status: 0 when every game was played, 1 when a worker failed (after a message).
 int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* out, int workers = 0);
 

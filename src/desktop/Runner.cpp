@@ -203,7 +203,7 @@ const std::vector<Flag>& flags() {
          [](Options& o, V v) { return needText("--record", "a file", o.record = v[0]); }},
         {"--replay", "FILE", "play a recorded game back headless and check its end",
          [](Options& o, V v) { return needText("--replay", "a file", o.replay = v[0]); }},
-        {"--level-report", "N", "N autoplayed games of every level on all cores; CSV",
+        {"--level-report", "N", "N autoplayed games of every level on the CPUs it may use; CSV",
          [](Options& o, V v) {
              if (wholeNumberIn(v[0], 1, 100000, o.levelReport)) return std::string();
              return "--level-report needs a number of games from 1 to 100000, not '" + v[0] + "'";

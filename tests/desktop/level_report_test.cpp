@@ -1,6 +1,9 @@
 // The level report: its table from the executable for a tiny number of games (the shape the
 // balance is read from), and the figures and the verdict it draws from the games.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -47,6 +50,31 @@ TEST(LevelReport, PrintsOneLineForEveryLevelAndASummary) {
     }
     EXPECT_EQ(lines[25].rfind("summary: 24 games (1 a level)", 0), 0u) << lines[25];
     EXPECT_NE(lines[25].find("balance: "), std::string::npos) << lines[25];
+}
+
+// The workers follow the CPUs the process may use (taskset), not the machine's count.
+TEST(LevelReport, UsesTheCpusOfItsAffinity) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+    EXPECT_EQ(app::usableCpus(), CPU_COUNT(&mine));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A child narrowed to the first CPU it may use.
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c) {
+            if (CPU_ISSET(c, &mine)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        }
+        ::_exit(::sched_setaffinity(0, sizeof one, &one) == 0 && app::usableCpus() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(LevelReport, FiguresAndBalanceVerdict) {
