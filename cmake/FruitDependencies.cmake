@@ -35,7 +35,17 @@ foreach(package PNG JPEG)
     find_package(${package} REQUIRED)
   endif()
 endforeach()
-find_package(Fontconfig REQUIRED)
+if(FRUIT_NO_PKG_CONFIG)
+  # CMake's FindFontconfig asks pkg-config; without it the header and library are looked up
+  # directly.
+  find_path(FRUIT_FONTCONFIG_INCLUDE fontconfig/fontconfig.h REQUIRED)
+  find_library(FRUIT_FONTCONFIG_LIBRARY fontconfig REQUIRED)
+  add_library(Fontconfig::Fontconfig UNKNOWN IMPORTED)
+  set_target_properties(Fontconfig::Fontconfig PROPERTIES IMPORTED_LOCATION ${FRUIT_FONTCONFIG_LIBRARY}
+                        INTERFACE_INCLUDE_DIRECTORIES ${FRUIT_FONTCONFIG_INCLUDE})
+else()
+  find_package(Fontconfig REQUIRED)
+endif()
 find_package(Threads REQUIRED)
 # Header-only; found in the compiler's default include path when it has no CMake package.
 find_package(RapidJSON QUIET)
