@@ -5,6 +5,8 @@
 // such as "Spielstände 😀" would name another folder. The process's own command line
 // (/proc/self/cmdline) still holds the bytes: the Java main's arguments are its last ones,
 // and the host says which of them are the game's.
+#include "desktop/DesktopOnly.h"
+
 #include <string>
 #include <vector>
 

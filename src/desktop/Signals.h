@@ -10,6 +10,8 @@
 //   through the writer's own failure path instead of killing the program.
 // Under the Java host the JVM owns the process's signals: its shutdown hook stops the loop
 // the same way, and it ignores SIGXFSZ itself.
+#include "desktop/DesktopOnly.h"
+
 namespace app {
 
 // Installs the policy when the program owns its process (`ownsProcess`: not under a JVM).

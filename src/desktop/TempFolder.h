@@ -3,6 +3,8 @@
 // level report's workers): made with mkdtemp under $TMPDIR (else /tmp), so its name cannot
 // be guessed and it is nobody else's (mode 0700), and removed with everything in it when
 // the object goes. The program's signal policy lets every way out reach the destructor.
+#include "desktop/DesktopOnly.h"
+
 #include <string>
 
 namespace app {
