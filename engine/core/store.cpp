@@ -6,6 +6,8 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -32,7 +35,107 @@ constexpr int kVersion = 1;
 // Every temporary file is "<file>.tmp-<16 hex digits>" (replaceFile's names); a start
 // removes whatever carries the prefix (older builds used "<file>.tmp").
 std::string tempPrefix(const std::string& file) { return replaceTempPrefix(file); }
+
+// The folder locks this process holds, by the lock file's device and inode: the open file
+// that carries the lock and how many stores use it.
+struct HeldLock {
+    int fd = -1;
+    int users = 0;
+};
+// Never destroyed: the process-wide store releases its lock after other statics are gone.
+std::map<std::pair<unsigned long, unsigned long>, HeldLock>& heldLocks() {
+    static auto* locks = new std::map<std::pair<unsigned long, unsigned long>, HeldLock>;
+    return *locks;
+}
 }  // namespace
+
+Store::FolderLock::FolderLock(FolderLock&& other) noexcept : key_(other.key_) { other.key_ = {0, 0}; }
+
+Store::FolderLock& Store::FolderLock::operator=(FolderLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        key_ = other.key_;
+        other.key_ = {0, 0};
+    }
+    return *this;
+}
+
+void Store::FolderLock::release() {
+    if (!held()) return;
+    auto& locks = heldLocks();
+    auto it = locks.find(key_);
+    if (it != locks.end() && --it->second.users == 0) {
+        ::close(it->second.fd);  // the last user: the lock goes with the open file
+        locks.erase(it);
+    }
+    key_ = {0, 0};
+}
+
+Store::FolderLock::Result Store::FolderLock::acquire(const std::string& directory, std::string& why) {
+    std::error_code ec;
+    fs::create_directories(directory, ec);
+    if (ec) {
+        release();
+        why = ec.message();
+        return Result::Unavailable;
+    }
+    // Not through a link, and not blocking on a FIFO planted under the name.
+    const std::string path = (fs::path(directory) / kLockFileName).string();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+        errno = EINVAL;
+    }
+    if (fd < 0) {
+        release();
+        why = std::string("'") + path + "': " + (errno == EINVAL ? "not a regular file" : std::strerror(errno));
+        return Result::Unavailable;
+    }
+    const std::pair<unsigned long, unsigned long> key{st.st_dev, st.st_ino};
+    if (held() && key == key_) {
+        ::close(fd);
+        return Result::Held;
+    }
+    auto& locks = heldLocks();
+    if (auto it = locks.find(key); it != locks.end()) {
+        ::close(fd);  // an unlocked second open file of this process: closing it keeps the lock
+        ++it->second.users;
+    } else {
+        int rc;
+        do {
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            const int err = errno;
+            ::close(fd);
+            release();
+            if (err == EWOULDBLOCK) return Result::Busy;
+            why = std::string("'") + path + "': " + std::strerror(err);
+            return Result::Unavailable;
+        }
+        locks[key] = HeldLock{fd, 1};
+    }
+    release();
+    key_ = key;
+    return Result::Held;
+}
+
+std::string Store::printable(const std::string& key) {
+    std::string out;
+    out.reserve(key.size());
+    for (unsigned char c : key) {
+        if (c >= 0x20 && c < 0x7f && c != '\\' && c != '=') {
+            out += char(c);
+        } else {
+            char buf[5];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        }
+    }
+    return out;
+}
 
 Store& Store::get() {
     static Store instance;
@@ -113,11 +216,30 @@ std::string Store::copyAside(const std::string& text) const {
     return {};
 }
 
+// A file that cannot be used: moved aside (the holder of the folder only), defaults.
+void Store::setAsideDamaged(const std::string& file, const std::string& problem) {
+    if (otherCopy_) {
+        log::debug(kTag, "damaged settings '" + file + "' (" + problem +
+                             "): left to the copy of the game that holds the folder; defaults");
+        return;
+    }
+    std::string aside = moveAside();
+    if (aside.empty()) {
+        writable_ = false;
+        log::debug(kTag, "damaged settings '" + file + "' (" + problem +
+                             ") could not be moved aside: defaults, and nothing will be written");
+    } else {
+        log::debug(kTag, "damaged settings '" + file + "' (" + problem + "): kept it as '" + aside + "'; defaults");
+    }
+}
+
 void Store::load() {
     values_.clear();
     writable_ = true;
     dirty_ = false;
+    otherCopy_ = false;
     if (directory_.empty()) {
+        lock_.release();
         log::debug(kTag, "no data folder (HOME is not set): settings are kept in memory only");
         writable_ = false;
         return;
@@ -125,10 +247,26 @@ void Store::load() {
     const std::string file = (fs::path(directory_) / kFileName).string();
     std::error_code ec;
 
+    std::string why;
+    switch (lock_.acquire(directory_, why)) {
+        case FolderLock::Result::Held:
+            break;
+        case FolderLock::Result::Busy:
+            otherCopy_ = true;
+            writable_ = false;
+            log::debug(kTag, "another copy of the game is using the folder '" + directory_ +
+                                 "': its settings are read, and nothing will be written");
+            break;
+        case FolderLock::Result::Unavailable:
+            log::debug(kTag, "cannot lock the folder (" + why + "): going on without the lock");
+            break;
+    }
+
     // A temporary file left by a crash was never renamed in, so the write it carried was
     // never acknowledged: the live file is the right one. (A link is removed, not followed.)
+    // Another copy's temporary file may be a write in progress: only the holder removes them.
     const std::string prefix = fs::path(tempPrefix(file)).filename().string();
-    for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(directory_, ec), end; !otherCopy_ && !ec && it != end; it.increment(ec)) {
         const fs::path entry = it->path();
         if (entry.filename().string().compare(0, prefix.size(), prefix) != 0) continue;
         std::error_code rm;
@@ -136,60 +274,57 @@ void Store::load() {
         log::debug(kTag, "removed an unfinished write '" + entry.string() + "'");
     }
 
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on a FIFO planted under the name; only a regular file is read.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
             log::debug(kTag, "no saved settings in '" + directory_ + "' yet: defaults");
             return;
         }
-        std::string why = std::strerror(errno);
-        std::string aside = moveAside();
-        if (aside.empty()) {
-            writable_ = false;
-            log::debug(kTag, "cannot read '" + file + "' (" + why +
-                                 ") nor move it aside: defaults, and nothing will be written");
-        } else {
-            log::debug(kTag, "cannot read '" + file + "' (" + why + "): kept it as '" + aside + "'; defaults");
-        }
+        setAsideDamaged(file, std::string("cannot read it: ") + std::strerror(errno));
         return;
     }
+    std::string problem;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        problem = std::string("cannot read it: ") + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = "not a regular file";
+    } else if (st.st_size > kMaxFileBytes) {
+        problem = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+    }
     std::string text;
-    bool readOk = true;
     char buf[4096];
-    for (;;) {
+    while (problem.empty()) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            readOk = false;
+            problem = std::string("read error: ") + std::strerror(errno);
+        } else if (n == 0) {
             break;
+        } else if (text.size() + size_t(n) > size_t(kMaxFileBytes)) {
+            problem = "larger than " + std::to_string(kMaxFileBytes) + " bytes";  // it grew meanwhile
+        } else {
+            text.append(buf, size_t(n));
         }
-        if (n == 0) break;
-        text.append(buf, size_t(n));
     }
     ::close(fd);
 
     Parsed parsed;
-    if (readOk) {
-        parsed = parse(text);
-    } else {
-        parsed.problem = "read error";
-    }
-    if (!parsed.problem.empty()) {
-        std::string aside = moveAside();
-        if (aside.empty()) {
-            writable_ = false;
-            log::debug(kTag, "damaged settings '" + file + "' (" + parsed.problem +
-                                 ") could not be moved aside: defaults, and nothing will be written");
-        } else {
-            log::debug(
-                kTag, "damaged settings '" + file + "' (" + parsed.problem + "): kept it as '" + aside + "'; defaults");
-        }
+    if (problem.empty()) parsed = parse(text);
+    if (problem.empty()) problem = parsed.problem;
+    if (!problem.empty()) {
+        setAsideDamaged(file, problem);
         return;
     }
     values_ = std::move(parsed.values);
     if (!parsed.badKeys.empty()) {
         std::string keys;
-        for (auto& k : parsed.badKeys) keys += (keys.empty() ? "" : ", ") + k;
+        for (auto& k : parsed.badKeys) keys += (keys.empty() ? "" : ", ") + printable(k);
+        if (otherCopy_) {
+            log::debug(kTag, "settings '" + file + "' have unreadable entries (" + keys + "), ignored");
+            return;
+        }
         std::string aside = copyAside(text);
         if (aside.empty()) {
             writable_ = false;
@@ -338,7 +473,7 @@ std::string Store::dump() const {
     ensureOpen();
     std::string out;
     for (const auto& [key, v] : values_) {
-        out += key;
+        out += printable(key);
         out += '=';
         out += v.isBool ? (v.number ? "true" : "false") : std::to_string(v.number);
         out += '\n';

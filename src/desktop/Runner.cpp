@@ -266,7 +266,7 @@ std::string helpText() {
            "~/.local/share/fruitgame); give trial runs their own --save-dir DIR.\n"
            "Exit status: 0 done; 1 the game could not run or a check failed (no display,\n"
            "no content, a name not found, a screenshot not saved); 2 a bad command line or\n"
-           "script.\n";
+           "script; 3 another copy of the game is running with the same save folder.\n";
     return out.str();
 }
 
@@ -555,6 +555,18 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
     setFixedSeed(o.seed);
     eng::FileSystem::get().setAssetRoot(assetRoot);
     if (!o.saveDir.empty()) eng::Store::get().setDirectory(o.saveDir);
+    // One copy of the game owns a save folder: a second one would write its own memory over
+    // the first one's progress. (A replay keeps its store in a folder of its own.)
+    if (!runner->replay && eng::Store::get().lockedByAnotherCopy()) {
+        const std::string why = "another copy of the game is already running with the save folder '" +
+                                eng::Store::get().directory() +
+                                "'.\nOnly one copy at a time can keep the progress there: close the other one "
+                                "first, or give this one its own --save-dir DIR.";
+        if (!o.headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fruit Slice", why.c_str(), nullptr);
+        std::fprintf(stderr, "fruitgame: %s\n", why.c_str());
+        done = true;
+        return kFolderInUseStatus;
+    }
 
     bool headless = o.headless || !o.resolve.empty();
     if (headless) {

@@ -22,6 +22,8 @@ struct RunnerHost {
 // stderr; 0 for commands that are done at once such as --resolve with every name found).
 // `done` is set when there is nothing more to run.
 int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost host = {});
+// The status runnerStart refuses with when another copy of the game holds the save folder.
+constexpr int kFolderInUseStatus = 3;
 // Runs one frame; false when the game has ended (window closed, --seconds reached,
 // script finished, director ended, a headless layout shown, SIGINT or SIGTERM received).
 bool runnerFrame();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -52,7 +54,8 @@ TEST_F(StoreTest, MissingFileGivesFallbacksAndWritesNothing) {
     EXPECT_TRUE(s.boolValue("isHaveMusic", true));
     EXPECT_EQ(s.intValue("shalouNum", 1), 1);
     EXPECT_FALSE(s.has("shalouNum"));
-    EXPECT_FALSE(fs::exists(dir));
+    // The folder is made for its lock, and holds nothing else.
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), Store::kLockFileName);
     EXPECT_TRUE(s.writable());
     EXPECT_TRUE(log.contains("no saved settings"));
 }
@@ -188,7 +191,9 @@ TEST_F(StoreTest, AFullDiskLeavesNoPartialCopyAside) {
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path(), file());
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename() != Store::kLockFileName) EXPECT_EQ(e.path(), file());
+    }
     EXPECT_EQ(read(file()), original);
 }
 
@@ -311,4 +316,134 @@ TEST_F(StoreTest, AKilledWriterLeavesTheOldOrTheNewFileAndLosesNoAcknowledgedWri
             EXPECT_EQ(e.path().filename().string().find(".damaged"), std::string::npos);
         }
     }
+}
+
+// Only a regular file of at most kMaxFileBytes is read. A FIFO must not block the start, a
+// link to an endless device must not be read for ever, a valid but huge file must not take
+// the memory: each is moved aside like a damaged file (nothing is deleted) and a set makes a
+// sound file again.
+TEST_F(StoreTest, AnythingButASmallRegularFileIsKeptAside) {
+    const std::string sound = "{\"format\":\"fruit-store\",\"version\":1,\"values\":{\"shalouNum\":7}}";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        bool read;  // the file is sound and read
+    } cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, false},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false},
+        {"a valid file one byte too large",
+         [&](const fs::path& p) {
+             std::ofstream(p, std::ios::binary) << sound << std::string(Store::kMaxFileBytes + 1 - sound.size(), ' ');
+         },
+         false},
+        {"a valid file of exactly the largest size",
+         [&](const fs::path& p) {
+             std::ofstream(p, std::ios::binary) << sound << std::string(Store::kMaxFileBytes - sound.size(), ' ');
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.plant(file());
+        LogCapture log;
+        Store s(dir.string());
+        if (c.read) {
+            EXPECT_EQ(s.intValue("shalouNum", 1), 7);
+            EXPECT_FALSE(log.contains("damaged"));
+            continue;
+        }
+        EXPECT_EQ(s.intValue("shalouNum", 1), 1);
+        EXPECT_TRUE(log.contains("damaged settings"));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(file().string() + ".damaged-1")));
+        EXPECT_TRUE(s.setInt("shalouNum", 4));
+        EXPECT_EQ(Store(dir.string()).intValue("shalouNum", 0), 4);
+    }
+}
+
+// A key may hold any byte (JSON allows \u0000): the dump and the log show every one.
+TEST_F(StoreTest, KeysAreShownWithEveryByteVisible) {
+    write(file(),
+          "{\"format\":\"fruit-store\",\"version\":1,\"values\":{\"a\\u0000b\":1,\"k=v\\n\\\\\":true,"
+          "\"\\u0000bad\":\"x\"}}");
+    LogCapture log;
+    Store s(dir.string());
+    EXPECT_EQ(s.intValue(std::string("a\0b", 3), 0), 1);
+    EXPECT_EQ(s.dump(), "a\\x00b=1\nk\\x3dv\\x0a\\x5c=true\n");
+    EXPECT_TRUE(log.contains("unreadable entries (\\x00bad)"));
+    EXPECT_EQ(Store::printable("Star_1_2 \xe4\xb8\xad"), "Star_1_2 \\xe4\\xb8\\xad");
+}
+
+// One process owns a folder. A store that opens a folder another process holds reads the
+// settings but writes nothing, leaves the other's temporary files (maybe a write in
+// progress) and damaged copies alone; stores of the same process share the lock, which
+// goes when the store moves to another folder.
+TEST_F(StoreTest, OneProcessOwnsTheFolder) {
+    {
+        Store s(dir.string());
+        ASSERT_TRUE(s.setInt("shalouNum", 3));
+    }
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        eng::log::setQuiet(true);
+        Store holder(dir.string());
+        char b = holder.lockedByAnotherCopy() ? 0 : 1;
+        if (::write(fromChild[1], &b, 1) != 1) ::_exit(4);
+        (void)::read(toChild[0], &b, 1);  // holds the folder until told to go
+        ::_exit(holder.writable() ? 0 : 1);
+    }
+    char b = 0;
+    ASSERT_EQ(::read(fromChild[0], &b, 1), 1);
+    ASSERT_EQ(b, 1) << "the first process did not get the folder";
+
+    const fs::path leftover = file().string() + ".tmp-0123456789abcdef";
+    write(leftover, "a write in progress");
+    LogCapture log;
+    Store second(dir.string());
+    EXPECT_TRUE(second.lockedByAnotherCopy());
+    EXPECT_TRUE(log.contains("another copy of the game"));
+    EXPECT_EQ(second.intValue("shalouNum", 0), 3);
+    EXPECT_FALSE(second.setInt("shalouNum", 9));
+    EXPECT_TRUE(fs::exists(leftover));
+    write(file(), "torn");
+    second.setDirectory(dir.string());
+    EXPECT_FALSE(fs::exists(file().string() + ".damaged-1"));
+    EXPECT_EQ(read(file()), "torn");
+    write(file(), "{\"format\":\"fruit-store\",\"version\":1,\"values\":{\"shalouNum\":3}}");
+
+    b = 1;
+    ASSERT_EQ(::write(toChild[1], &b, 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+
+    // The holder is gone: the next open owns the folder and clears the leftover.
+    second.setDirectory(dir.string());
+    EXPECT_FALSE(second.lockedByAnotherCopy());
+    EXPECT_FALSE(fs::exists(leftover));
+    // A relaunch in the same process keeps the folder; so does a second store of the process.
+    second.setDirectory(dir.string());
+    Store third(dir.string());
+    EXPECT_FALSE(second.lockedByAnotherCopy());
+    EXPECT_FALSE(third.lockedByAnotherCopy());
+    EXPECT_TRUE(second.setInt("shalouNum", 5));
+    EXPECT_TRUE(third.setInt("xgsyNum", 2));
+    // Once both have moved on, another process gets the folder.
+    second.setDirectory((dir / "elsewhere").string());
+    third.setDirectory("");
+    const pid_t next = ::fork();
+    ASSERT_GE(next, 0);
+    if (next == 0) {
+        eng::log::setQuiet(true);
+        ::_exit(Store(dir.string()).lockedByAnotherCopy() ? 1 : 0);
+    }
+    ::waitpid(next, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

@@ -20,12 +20,23 @@
 // of the original is kept aside the same way (a copy that cannot be written whole, on a
 // full disk, is removed) and the bad entries are logged.
 //
+// One copy of the game owns a folder: opening a store takes an advisory lock on
+// "settings.lock" in it (the folder is made then if need be), held until the store moves to
+// another folder or the process ends; every store of one process over the same folder
+// shares it. A store whose folder another process holds reads the file but writes nothing,
+// removes nothing and moves nothing aside (lockedByAnotherCopy() tells; the desktop runner
+// refuses to start then). Leftover temporary files are removed by the holder only.
+//
+// Only a regular file of at most kMaxFileBytes is read; anything else (a folder, a FIFO, a
+// device, a larger file) counts as damaged and is moved aside like one.
+//
 // Types: a boolean read as an integer is 1 (true) or 0 (false); an integer read as a
 // boolean is true when it is non-zero. Setting a key replaces its value and its type.
 //
 // Used from the game-loop thread only.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -71,7 +82,8 @@ public:
         bool open_ = true;
     };
 
-    // Every key as a "key=value" line, sorted by key; booleans as true/false.
+    // Every key as a "key=value" line, sorted by key; booleans as true/false. Keys are
+    // shown with printable() so that every byte is visible.
     std::string dump() const;
     // Every key with its value and type, sorted by key.
     struct Entry {
@@ -81,8 +93,14 @@ public:
         bool operator==(const Entry&) const = default;
     };
     std::vector<Entry> entries() const;
-    // False after a damaged file could not be moved aside: nothing is written then.
+    // False after a damaged file could not be moved aside, or while another copy of the game
+    // holds the folder: nothing is written then.
     bool writable() const { return writable_; }
+    // True when another process held the folder's lock when this store opened it.
+    bool lockedByAnotherCopy() const {
+        ensureOpen();
+        return otherCopy_;
+    }
     // How many times this store has replaced its file (tests, benchmarks).
     long fileWrites() const { return fileWrites_; }
 
@@ -93,6 +111,14 @@ public:
     static std::string directoryFor(const char* xdgDataHome, const char* home);
 
     static constexpr const char* kFileName = "settings.json";
+    static constexpr const char* kLockFileName = "settings.lock";
+    // A larger settings file is not read (it counts as damaged): the game writes a few
+    // hundred bytes, and a huge file must not take the memory at every start.
+    static constexpr long kMaxFileBytes = 1 << 20;
+
+    // A key (any bytes) as text: printable ASCII as it is, '\\' and '=' and every other byte
+    // as \xHH, so a dump line stays one "key=value" line whatever the key holds.
+    static std::string printable(const std::string& key);
 
     // What a settings file holds: the readable values, the keys of unreadable entries, or
     // why it is no settings file at all (`problem` is then set and nothing else). The file
@@ -110,6 +136,23 @@ public:
     static Parsed parse(const std::string& text);
     static std::string serialize(const std::map<std::string, Value>& values);
 
+    // The lock on a folder, shared by the stores of this process over the same folder.
+    class FolderLock {
+    public:
+        FolderLock() = default;
+        FolderLock(FolderLock&& other) noexcept;
+        FolderLock& operator=(FolderLock&& other) noexcept;
+        ~FolderLock() { release(); }
+        // Takes the lock of `directory` (made if missing). Busy: another process holds it.
+        enum class Result { Held, Busy, Unavailable };
+        Result acquire(const std::string& directory, std::string& why);
+        void release();
+        bool held() const { return key_.first != 0 || key_.second != 0; }
+
+    private:
+        std::pair<unsigned long, unsigned long> key_{0, 0};  // device and inode of the lock file
+    };
+
 private:
     Store() = default;  // the process-wide one, opened lazily
     void ensureOpen() const;
@@ -118,6 +161,7 @@ private:
     bool flush();
     bool save() const;
     std::string moveAside() const;
+    void setAsideDamaged(const std::string& file, const std::string& problem);
     std::string copyAside(const std::string& text) const;
 
     std::string directory_;
@@ -127,6 +171,8 @@ private:
     int batchDepth_ = 0;
     mutable long fileWrites_ = 0;
     mutable bool opened_ = false;
+    bool otherCopy_ = false;
+    FolderLock lock_;
 };
 
 }  // namespace eng
