@@ -205,6 +205,9 @@ std::optional<Replay> parseReplay(const std::string& text, std::string& error) {
         }
         if (version != Replay::kVersion) {
             error = "replay format version " + word + "; this game reads version " + std::to_string(Replay::kVersion);
+            // An older replay was played by other rules: it would come to another end.
+            if (version < Replay::kVersion)
+                error += " (recorded by an older game, whose play differs: record it again)";
             return std::nullopt;
         }
     }

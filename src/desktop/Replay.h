@@ -24,7 +24,8 @@
 namespace app {
 
 struct Replay {
-    static constexpr int kVersion = 1;
+    // Raised whenever what a replay plays to changes (docs/formats.md, "Replays").
+    static constexpr int kVersion = 2;
     int chapter = 1, level = 1;
     unsigned seed = 0;
     unsigned particleSeed = 1;

@@ -16,7 +16,7 @@ constexpr const char* kTag = "game";
 
 void GameScene::setGameTime(float delta) {
     GameManager* gm = GameManager::getInstance();
-    remainingTime += delta;
+    remainingTime = rules::addTime(remainingTime, delta);
     const rules::ClockFace face = rules::clockFace(remainingTime);
     if (face.runOut) {
         if (timeLabel) timeLabel->setText(face.text);

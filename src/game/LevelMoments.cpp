@@ -1,5 +1,7 @@
 #include "game/LevelMoments.h"
 
+#include "game/ThrowSchedule.h"
+
 namespace rules {
 
 LevelMoments momentsOf(int chapter, int level) {
@@ -32,11 +34,11 @@ bool showsHelpPages(const LevelMoments& m, const FirstGames& first) {
 }
 
 bool bigFruitDue(const LevelMoments& m, bool alreadyShown, float remaining) {
-    return m.bigFruit && !alreadyShown && remaining <= kBigFruitAt;
+    return m.bigFruit && !alreadyShown && toTicks(remaining) <= toTicks(kBigFruitAt);
 }
 
 bool lessonDue(const LevelMoments& m, const FirstGames& first, bool alreadyShown, float remaining, float at) {
-    return m.itemLessons && first.level1 && !alreadyShown && remaining <= at;
+    return m.itemLessons && first.level1 && !alreadyShown && toTicks(remaining) <= toTicks(at);
 }
 
 }  // namespace rules

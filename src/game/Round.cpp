@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "game/ThrowSchedule.h"
+
 namespace rules {
 
 int addScore(int score, int delta) {
@@ -16,11 +18,14 @@ int fruitPoints(int kind, int scoreFactor, int equipId) {
 }
 
 ClockFace clockFace(float remaining) {
-    if (remaining <= 0.f) return {true, false, "00:00"};
-    const int s = int(remaining);
-    if (remaining < kWarningSeconds) return {false, true, "00:0" + std::to_string(s)};
+    const int64_t ticks = toTicks(remaining);
+    if (ticks <= 0) return {true, false, "00:00"};
+    const int64_t s = ticks / kTicksPerSecond;
+    if (ticks < toTicks(kWarningSeconds)) return {false, true, "00:0" + std::to_string(s)};
     return {false, false, "00:" + std::to_string(s)};
 }
+
+float addTime(float remaining, float delta) { return toSeconds(toTicks(remaining) + toTicks(delta)); }
 
 unsigned advanceGoals(const std::array<int, 3>& kinds, int count, int kind, std::array<int, 3>& progress) {
     unsigned advanced = 0;

@@ -30,6 +30,9 @@ struct ClockFace {
 };
 ClockFace clockFace(float remaining);
 
+// The time left after a clock change of delta seconds, in whole ticks (ThrowSchedule.h).
+float addTime(float remaining, float delta);
+
 // Adds one to every goal among the first `count` whose kind (or item) is `kind`. Returns the
 // goals advanced, one bit per index, for the scene to show.
 unsigned advanceGoals(const std::array<int, 3>& kinds, int count, int kind, std::array<int, 3>& progress);

@@ -144,19 +144,23 @@ TEST_P(DamagedReplay, IsRefusedBeforeAnythingIsPlayed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedReplay,
-    testing::Values(
-        Damage{"one_byte_changed",
-               [](const std::string& good) {
-                   std::string bad = good;
-                   bad[bad.find("move 1 0x1.8p+3")] = 'n';  // the event of x 12 becomes another line
-                   return bad;
-               },
-               "checksum does not match"},
-        Damage{"cut_short", [](const std::string& good) { return good.substr(0, good.size() / 2); }, "cut short"},
-        Damage{"foreign", [](const std::string&) { return std::string("{\"format\":\"fruit-store\"}\n"); },
-               "not a replay file"},
-        Damage{"another_version",
-               [](const std::string& good) { return "fruit-replay 2" + good.substr(good.find('\n')); }, "version 2"}),
+    testing::Values(Damage{"one_byte_changed",
+                           [](const std::string& good) {
+                               std::string bad = good;
+                               bad[bad.find("move 1 0x1.8p+3")] = 'n';  // the event of x 12 becomes another line
+                               return bad;
+                           },
+                           "checksum does not match"},
+                    Damage{"cut_short", [](const std::string& good) { return good.substr(0, good.size() / 2); },
+                           "cut short"},
+                    Damage{"foreign", [](const std::string&) { return std::string("{\"format\":\"fruit-store\"}\n"); },
+                           "not a replay file"},
+                    Damage{"another_version",
+                           [](const std::string& good) { return "fruit-replay 99" + good.substr(good.find('\n')); },
+                           "version 99; this game reads version"},
+                    Damage{"an_older_version",
+                           [](const std::string& good) { return "fruit-replay 1" + good.substr(good.find('\n')); },
+                           "recorded by an older game"}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -172,3 +172,38 @@ TEST(GamePoll, ACodeLeftByAnEarlierSceneDoesNotStartTheNextGame) {
     EXPECT_TRUE(game->isPaused);
     EXPECT_EQ(GameManager::getInstance()->getDoubleTemp(), 1);
 }
+
+// At 60 frames a second every one-second step comes on the 60th frame: the clock shows 00:29
+// one second after the start and the game ends thirty seconds after it, to the frame; the
+// combo check and the throws keep the same beat.
+TEST(GameLoop, SixtyFramesAreOneSecondForTheClockTheComboCheckAndTheThrows) {
+    GameTable table;
+    GameScene* game = table.open(1, 3);
+    table.start();
+    game->remainingTime = 30.f;
+    zeroTimers(game);
+    game->comboCount = 5;
+    const size_t thrown = game->flyingObjects.size();
+    table.steps(59);
+    EXPECT_EQ(game->timeLabel->text(), "00:30");
+    EXPECT_EQ(game->comboCount, 5);
+    EXPECT_EQ(game->flyingObjects.size(), thrown);
+    table.step();
+    EXPECT_EQ(game->timeLabel->text(), "00:29");
+    EXPECT_EQ(game->remainingTime, 29.f);
+    EXPECT_EQ(game->comboCount, 0);
+    EXPECT_EQ(game->flyingObjects.size(), thrown + 2);
+
+    // Every second is shown, each for sixty frames, and the game ends on frame 1800.
+    for (int s = 28; s >= 1; --s) {
+        table.steps(60);
+        ASSERT_EQ(game->timeLabel->text(), (s < 10 ? "00:0" : "00:") + std::to_string(s));
+    }
+    table.steps(59);
+    EXPECT_FALSE(game->isPaused);
+    EXPECT_EQ(game->timeLabel->text(), "00:01");
+    table.step();
+    EXPECT_TRUE(game->isPaused);
+    EXPECT_EQ(game->timeLabel->text(), "00:00");
+    EXPECT_EQ(game->remainingTime, 0.f);
+}

@@ -165,3 +165,27 @@ TEST(LevelMoments, TheClockBringsTheBigFruitAndTheLessonsOnce) {
     EXPECT_TRUE(lessonDue(lessons, first, false, 4.f, kShalouLessonAt));
     EXPECT_FALSE(lessonDue(momentsOf(1, 2), first, false, 4.f, kShalouLessonAt));
 }
+
+TEST(ThrowSchedule, AtCommonFrameRatesEverySecondIsAWholeNumberOfFrames) {
+    for (int fps : {24, 30, 50, 60, 75, 90, 120, 144, 240}) {
+        SCOPED_TRACE(fps);
+        const float dt = 1.f / float(fps);
+        FrameTimers t;
+        float clock = 0.f;
+        int steps = 0;
+        for (int frame = 1; frame <= 10 * fps; ++frame) {
+            const FrameFires f = stepFrame(t, dt, {1.0f, 1.0f});
+            EXPECT_EQ(f.clockStep > 0.f, frame % fps == 0) << frame;
+            EXPECT_EQ(f.comboCheck, frame % fps == 0) << frame;
+            EXPECT_EQ(f.fruitThrow, frame % fps == 0) << frame;
+            if (f.clockStep > 0.f) ++steps, clock += f.clockStep;
+        }
+        EXPECT_EQ(steps, 10);
+        EXPECT_EQ(clock, 10.f);  // exactly: the time taken off the clock is the time played
+    }
+    // Timers hold whole ticks, and what does not fit is rounded to the nearest.
+    EXPECT_EQ(toTicks(1.f / 60.f), 120);
+    EXPECT_EQ(toTicks(0.91f), 6552);
+    EXPECT_EQ(toSeconds(toTicks(29.f)), 29.f);
+    EXPECT_EQ(toTicks(1e30f), toTicks(1e9f));
+}
