@@ -4,6 +4,8 @@
 #include <SDL_mixer.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -15,6 +17,18 @@ namespace eng {
 namespace {
 constexpr size_t kMaxRecords = 4096;
 constexpr int kChannels = 32;
+// How many instances of one effect (one file, at any pitch) may sound at once: a further
+// start stops the oldest of them. A fruit rush starts fifteen slices in a quarter of a
+// second; summed, their peaks would clip.
+constexpr int kMaxInstances = 2;
+// The mixer adds its channels with clamping, so a sum that passes full scale is clipped
+// before anything can turn it down. Every channel and the music are therefore mixed at a
+// quarter of their volume, and the mixed buffer is brought back up by the same factor
+// through a limiter: what stays under full scale comes out as before (less its two lowest
+// bits), a louder sum is turned down at once and let back up over kRelease seconds.
+constexpr int kHeadroom = 4;
+constexpr double kRelease = 0.1;
+constexpr double kCeiling = 32000.0;  // -0.2 dBFS
 
 // ALSA writes its own complaints to stderr while SDL probes it: nine lines on a machine
 // without a sound card. While the device opens they are dropped (the outcome is logged once
@@ -87,6 +101,74 @@ struct Audio::Impl {
     std::map<std::string, Mix_Chunk*> chunks;                   // by resolved path
     std::map<std::pair<std::string, int>, Mix_Chunk*> pitched;  // by path and pitch in 1/100
     Mix_Music* music = nullptr;
+    // What each channel was last started with, and when (a count of starts).
+    struct Voice {
+        std::string path;
+        unsigned long long started = 0;
+    };
+    Voice voices[kChannels];
+    unsigned long long starts = 0;
+    // The limiter's gain (1: untouched) and its release per frame; the mixer thread's only.
+    double limiterGain = 1.0, releaseStep = 0.0;
+    std::atomic<long long> clampedSamples{0}, limitedFrames{0};
+    std::atomic<int> loudest{0};
+
+    // Mix_EffectFunc_t on the whole mix (16-bit, interleaved).
+    static void limit(int, void* stream, int len, void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        if (!Mix_QuerySpec(&freq, &format, &channels) || format != AUDIO_S16SYS || channels <= 0) return;
+        auto* s = static_cast<int16_t*>(stream);
+        const size_t frames = size_t(len) / (sizeof(int16_t) * size_t(channels));
+        double g = impl->limiterGain;
+        for (size_t f = 0; f < frames; ++f) {
+            int16_t* frame = s + f * size_t(channels);
+            int peak = 0;
+            for (int c = 0; c < channels; ++c) peak = std::max(peak, std::abs(int(frame[c])));
+            // A sample on the rail is a sum the mixer clamped.
+            if (peak >= 32767) impl->clampedSamples.fetch_add(1, std::memory_order_relaxed);
+            g += (1.0 - g) * impl->releaseStep;
+            const double loud = double(peak) * kHeadroom;
+            if (loud * g > kCeiling) {
+                g = kCeiling / loud;
+                impl->limitedFrames.fetch_add(1, std::memory_order_relaxed);
+            }
+            if (peak > impl->loudest.load(std::memory_order_relaxed))
+                impl->loudest.store(peak, std::memory_order_relaxed);
+            for (int c = 0; c < channels; ++c) frame[c] = int16_t(std::lround(frame[c] * kHeadroom * g));
+        }
+        impl->limiterGain = g;
+    }
+
+    void startLimiter() {
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        if (!Mix_QuerySpec(&freq, &format, &channels) || format != AUDIO_S16SYS) {
+            log::debugf("audio", "the mixer's format is not 16-bit: mixed at full volume, unlimited");
+            return;
+        }
+        limiterGain = 1.0;
+        releaseStep = 1.0 - std::exp(-1.0 / (kRelease * freq));
+        Mix_RegisterEffect(MIX_CHANNEL_POST, limit, nullptr, this);
+        Mix_VolumeMusic(MIX_MAX_VOLUME / kHeadroom);
+        headroom = kHeadroom;
+    }
+    int headroom = 1;  // what channel volumes are divided by
+
+    // Makes room for one more instance of `path`: stops its oldest ones beyond the cap.
+    void capInstances(const std::string& path) {
+        for (;;) {
+            int sounding = 0, oldest = -1;
+            for (int ch = 0; ch < kChannels; ++ch) {
+                if (voices[ch].path != path || !Mix_Playing(ch)) continue;
+                ++sounding;
+                if (oldest < 0 || voices[ch].started < voices[oldest].started) oldest = ch;
+            }
+            if (sounding < kMaxInstances) return;
+            Mix_HaltChannel(oldest);
+        }
+    }
 
     Mix_Chunk* chunk(const std::string& path) {
         auto it = chunks.find(path);
@@ -152,7 +234,21 @@ void Audio::open() {
         impl_->silent = true;
         if (!impl_->opened) log::debugf("audio", "no mixer at all (%s): sounds are only looked up", SDL_GetError());
     }
-    if (impl_->opened) Mix_AllocateChannels(kChannels);
+    if (impl_->opened) {
+        Mix_AllocateChannels(kChannels);
+        impl_->startLimiter();
+    }
+}
+
+Audio::MixStats Audio::mixStats() const {
+    return {impl_->clampedSamples.load(), impl_->limitedFrames.load(),
+            double(impl_->loudest.load()) * impl_->headroom / 32768.0};
+}
+
+void Audio::resetMixStats() {
+    impl_->clampedSamples = 0;
+    impl_->limitedFrames = 0;
+    impl_->loudest = 0;
 }
 
 bool Audio::silent() {
@@ -184,11 +280,13 @@ int Audio::playEffect(const std::string& name, bool loop, float pitch, float pan
         float p = std::isfinite(pitch) ? std::clamp(pitch, 0.25f, 4.f) : 1.f;
         if (Mix_Chunk* c = impl_->chunk(path, p)) {
             rec.ok = true;
+            impl_->capInstances(path);
             handle = Mix_PlayChannel(-1, c, loop ? -1 : 0);
             if (handle >= 0) {
+                impl_->voices[handle] = {path, ++impl_->starts};
                 float g = std::isfinite(gain) ? std::clamp(gain, 0.f, 1.f) : 1.f;
                 float pn = std::isfinite(pan) ? std::clamp(pan, -1.f, 1.f) : 0.f;
-                Mix_Volume(handle, int(std::lround(g * MIX_MAX_VOLUME)));
+                Mix_Volume(handle, int(std::lround(g * MIX_MAX_VOLUME / impl_->headroom)));
                 // (255, 255) also clears the panning an earlier effect left on this channel.
                 Mix_SetPanning(handle, Uint8(std::lround(255.f * std::min(1.f, 1.f - pn))),
                                Uint8(std::lround(255.f * std::min(1.f, 1.f + pn))));
@@ -274,6 +372,7 @@ void Audio::shutdown() {
         impl_->forcedSilent = false;
     }
     impl_->opened = false;
+    impl_->headroom = 1;
     impl_->tried = false;
     impl_->silent = false;
 }

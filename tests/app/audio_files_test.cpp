@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/audio.h"
+#include "support_game/game_files.h"
 
 namespace {
 
@@ -292,6 +293,159 @@ TEST(MusicLoops, PlayedTwiceByTheMixerTheyJoinWithoutAGap) {
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+}
+
+// A fruit rush as the game's mixer plays it: the rush sound, then fifteen slices within a
+// quarter of a second (a random one of the four slice sounds each, now and then two in one
+// frame) and a combo, over the game's music; captured after mixing, on SDL's "disk" driver
+// as above. The starts are made from the mixer's own post-mix, so they fall on the buffer the
+// schedule gives them whatever the machine's speed. No sample of the mix may clip.
+namespace rush {
+
+struct Start {
+    size_t frame;  // mixed frames before the start
+    std::string name;
+};
+std::mutex mutex;
+std::condition_variable ended;
+std::vector<Start> schedule;
+size_t next = 0, mixed = 0, endFrame = 0;
+bool done = false;
+std::vector<int16_t> captured;
+
+void capture(void*, Uint8* stream, int len) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (done) return;
+    const auto* s = reinterpret_cast<const int16_t*>(stream);
+    captured.insert(captured.end(), s, s + len / 2);
+    mixed += size_t(len) / 4;
+    // What is due by the end of this buffer sounds from the next one (the mixer's lock is
+    // recursive: the post-mix may start a channel).
+    while (next < schedule.size() && schedule[next].frame <= mixed) {
+        eng::Audio::get().playEffect(schedule[next++].name);
+    }
+    if (mixed >= endFrame) {
+        done = true;
+        ended.notify_all();
+    }
+}
+
+// Fifteen slices from `at` seconds in 0.25 s, frame by frame at 60 frames a second.
+std::vector<Start> fruitRush(unsigned seed, size_t rate) {
+    std::vector<Start> out{{0, "xgsy.mp3"}};
+    unsigned r = seed;
+    auto roll = [&r](unsigned n) {
+        r = r * 1103515245u + 12345u;
+        return (r >> 16) % n;
+    };
+    const double at = 0.4;
+    int frame = 0;
+    for (int slice = 0; slice < 15; ++frame) {
+        const int together = roll(3) == 0 ? 2 : 1;  // a swipe through two fruits in one frame
+        for (int k = 0; k < together && slice < 15; ++k, ++slice) {
+            out.push_back({size_t((at + frame / 60.0) * rate), "impact_" + std::to_string(1 + roll(4)) + ".mp3"});
+        }
+    }
+    out.push_back({size_t((at + 1.0) * rate), "combo" + std::to_string(1 + roll(3)) + ".mp3"});
+    return out;
+}
+
+}  // namespace rush
+
+// The game's mixer on the disk driver, for the tests below.
+struct DiskMixer {
+    DiskMixer() {
+        eng::Audio::get().shutdown();
+        testing_support::useGameFiles();
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        SDL_LogOutputFunction oldLog = nullptr;
+        void* oldLogData = nullptr;
+        SDL_LogGetOutputFunction(&oldLog, &oldLogData);
+        SDL_LogSetOutputFunction(music_seam::quietLog, nullptr);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
+        ok = !eng::Audio::get().unavailable();
+        SDL_LogSetOutputFunction(oldLog, oldLogData);
+        int channels = 0;
+        Uint16 format = 0;
+        ok = ok && Mix_QuerySpec(&rate, &format, &channels) && channels == 2 && format == AUDIO_S16SYS;
+    }
+    ~DiskMixer() {
+        eng::Audio::get().shutdown();
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    }
+    // What the mixer puts out over `seconds` while the schedule starts its effects.
+    std::vector<int16_t> play(std::vector<rush::Start> schedule, double seconds) {
+        eng::Audio::get().resetMixStats();
+        {
+            std::lock_guard<std::mutex> lock(rush::mutex);
+            rush::schedule = std::move(schedule);
+            rush::next = 0;
+            rush::mixed = 0;
+            rush::endFrame = size_t(seconds * rate);
+            rush::done = false;
+            rush::captured.clear();
+        }
+        Mix_SetPostMix(rush::capture, nullptr);
+        {
+            std::unique_lock<std::mutex> lock(rush::mutex);
+            EXPECT_TRUE(rush::ended.wait_for(lock, std::chrono::seconds(60), [] { return rush::done; }));
+        }
+        Mix_SetPostMix(nullptr, nullptr);
+        eng::Audio::get().stopAllEffects();
+        eng::Audio::get().stopMusic();
+        std::lock_guard<std::mutex> lock(rush::mutex);
+        return rush::captured;
+    }
+    bool ok = false;
+    int rate = 0;
+};
+
+TEST(EffectMix, AFruitRushOverTheMusicNeverClips) {
+    DiskMixer mixer;
+    ASSERT_TRUE(mixer.ok);
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE(seed);
+        ASSERT_TRUE(eng::Audio::get().playMusic("bgmusic3.mp3"));
+        const std::vector<int16_t> got = mixer.play(rush::fruitRush(seed, size_t(mixer.rate)), 2.0);
+        // Clipped samples sit at full scale; a sum the mixer clamped on the way is counted by
+        // the mixer itself.
+        size_t atFullScale = 0;
+        int peak = 0;
+        for (int16_t v : got) {
+            peak = std::max(peak, std::abs(int(v)));
+            atFullScale += v >= 32767 || v <= -32768;
+        }
+        const eng::Audio::MixStats stats = eng::Audio::get().mixStats();
+        EXPECT_EQ(atFullScale, 0u);
+        EXPECT_EQ(stats.clampedSamples, 0);
+        EXPECT_GT(stats.limitedFrames, 0) << "this rush is louder than full scale: the limiter must act";
+        // Loud all the same: the rush is limited, not turned down as a whole.
+        EXPECT_GT(20 * std::log10(peak / 32768.0), -3.0);
+    }
+}
+
+// Where nothing comes near full scale the rules change nothing: an effect alone comes out
+// as its file's samples (give or take the two lowest bits the headroom costs).
+TEST(EffectMix, AnEffectAloneComesOutAsItsFile) {
+    DiskMixer mixer;
+    ASSERT_TRUE(mixer.ok);
+    Mix_Chunk* once = Mix_LoadWAV((kAudioDir + "impact_1.mp3").c_str());
+    ASSERT_NE(once, nullptr) << Mix_GetError();
+    const auto* file = reinterpret_cast<const int16_t*>(once->abuf);
+    const size_t n = once->alen / 2;
+    const std::vector<int16_t> got = mixer.play({{0, "impact_1.mp3"}}, 1.0);
+    auto audible = [](int16_t v) { return std::abs(int(v)) > 256; };
+    const size_t start = std::find_if(got.begin(), got.end(), audible) - got.begin();
+    const size_t first = std::find_if(file, file + n, audible) - file;
+    ASSERT_GE(start, first);
+    const size_t from = (start - first) & ~size_t(1);
+    ASSERT_GE(got.size(), from + n);
+    int worst = 0;
+    for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(int(got[from + i]) - int(file[i])));
+    EXPECT_LE(worst, 4);
+    EXPECT_EQ(eng::Audio::get().mixStats().limitedFrames, 0);
+    Mix_FreeChunk(once);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <string>
 
@@ -92,4 +93,29 @@ TEST(Audio, WithoutADeviceFallsBackToTheSilentDriver) {
     EXPECT_GE(a.playEffect("tone.wav"), 0);
     a.shutdown();
     SDL_setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+}
+
+// At most two instances of one effect sound at once: a third start stops the oldest, at
+// any pitch; other effects are not counted with it. (Looping, so nothing ends by itself;
+// a stopped channel is free again, so a new start may take its number.)
+TEST(Audio, AThirdInstanceOfOneEffectStopsTheOldest) {
+    MediaStage stage;
+    Audio& a = Audio::get();
+    ASSERT_FALSE(a.unavailable());
+    a.stopAllEffects();
+    const int first = a.playEffect("tone.wav", true);
+    const int second = a.playEffect("tone.wav", true, 1.5f);
+    const int other = a.playEffect("tone_b.wav", true);
+    ASSERT_TRUE(first >= 0 && second >= 0 && other >= 0);
+    EXPECT_EQ(Mix_Playing(-1), 3);
+    const int third = a.playEffect("tone.wav", true);
+    ASSERT_GE(third, 0);
+    EXPECT_EQ(Mix_Playing(-1), 3);
+    EXPECT_TRUE(Mix_Playing(second) && Mix_Playing(third) && Mix_Playing(other));
+    EXPECT_EQ(third, first);  // the oldest one's channel
+    const int fourth = a.playEffect("tone.wav", true);
+    EXPECT_EQ(fourth, second);
+    EXPECT_EQ(Mix_Playing(-1), 3);
+    EXPECT_TRUE(Mix_Playing(third) && Mix_Playing(other));
+    a.stopAllEffects();
 }

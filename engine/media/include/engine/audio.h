@@ -7,6 +7,11 @@
 // and decodes its file, so a missing or broken sound is logged (and a test finds it) as it
 // would be with sound. Decoded effects are cached by resolved path.
 //
+// Two mixing rules keep many effects from clipping: at most two instances of one effect
+// (one file, at any pitch) sound at once, a further start stopping the oldest; and the mix
+// is made with headroom and brought back to full level through a limiter, so a sum louder
+// than full scale is turned down instead of clipped (docs/architecture.md, "Audio").
+//
 // Every call can be recorded for tests: kind, name, loop and whether the file played.
 #include <cstddef>
 #include <memory>
@@ -42,6 +47,17 @@ public:
     void resumeAll();
     // The music last started and not stopped since (empty for none).
     const std::string& currentMusic() const { return music_; }
+
+    // What the mixer made of what it played since the last reset: samples whose sum it
+    // had to clamp (none while at most kHeadroom full-scale sounds add up), frames the
+    // limiter turned down, and the loudest mixed sum before limiting (1 is full scale).
+    struct MixStats {
+        long long clampedSamples = 0;
+        long long limitedFrames = 0;
+        double loudestSum = 0;
+    };
+    MixStats mixStats() const;
+    void resetMixStats();
 
     // True when nothing can be heard (no device, or the dummy driver).
     bool silent();
