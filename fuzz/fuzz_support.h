@@ -3,6 +3,9 @@
 // headless director running an empty scene (so that the readers can make textures and nodes
 // as the game does), with the built asset root as the search root, so that names in the
 // seed inputs find the game's real pictures through the game's search folders.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -56,6 +59,32 @@ inline Stage& stage() {
         return st;
     }();
     return *s;
+}
+
+// A private folder for the files a target writes, in memory when /dev/shm is there;
+// `names` (files in it) and the folder are removed at exit.
+inline std::string scratchFolder(const char* prefix, std::vector<std::string> names) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp && *tmp ? tmp : "/tmp");
+    std::string dir = base + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(dir.data())) std::abort();
+    static std::string removeAtExit;
+    static std::vector<std::string> files;
+    removeAtExit = dir;
+    files = std::move(names);
+    std::atexit([] {
+        for (const std::string& name : files) std::remove((removeAtExit + "/" + name).c_str());
+        rmdir(removeAtExit.c_str());
+    });
+    return dir;
+}
+
+// Writes the input whole as a file.
+inline void writeFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
 }
 
 inline std::string text(const uint8_t* data, size_t size) {

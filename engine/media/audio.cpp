@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -91,7 +93,62 @@ Mix_Chunk* resampled(const Mix_Chunk* src, float pitch) {
     return chunk;
 }
 
+// While an effect decodes on this thread, SDL's allocations draw on this budget of bytes,
+// and fail once it is spent. The mixer decodes a whole compressed file into memory (through
+// a conversion stream of small packets, then one buffer), so the budget stops a small file
+// that decodes huge (minutes of silence) early, before it takes the memory or the time.
+thread_local bool tBudgeted = false;
+thread_local size_t tBudget = 0;
+SDL_malloc_func gMalloc = nullptr;
+SDL_calloc_func gCalloc = nullptr;
+SDL_realloc_func gRealloc = nullptr;
+
+bool draw(size_t n) {
+    if (!tBudgeted) return true;
+    if (n > tBudget) {
+        tBudget = 0;
+        return false;
+    }
+    tBudget -= n;
+    return true;
+}
+void* SDLCALL budgetMalloc(size_t n) { return draw(n) ? gMalloc(n) : nullptr; }
+void* SDLCALL budgetCalloc(size_t count, size_t n) {
+    return (!n || count <= SIZE_MAX / n) && draw(count * n) ? gCalloc(count, n) : nullptr;
+}
+void* SDLCALL budgetRealloc(void* p, size_t n) { return draw(n) ? gRealloc(p, n) : nullptr; }
+
+// SDL's allocator with the budget in front: the same functions underneath, so memory SDL
+// allocated before keeps being freed by the same free.
+void capSdlAllocations() {
+    if (gMalloc) return;
+    SDL_free_func freeFunc = nullptr;
+    SDL_GetMemoryFunctions(&gMalloc, &gCalloc, &gRealloc, &freeFunc);
+    SDL_SetMemoryFunctions(budgetMalloc, budgetCalloc, budgetRealloc, freeFunc);
+}
+
+// What a file on disk was when it failed to decode: the same file fails again.
+struct FileStamp {
+    off_t size = -1;
+    struct timespec mtime {};
+    bool operator==(const FileStamp& o) const {
+        return size == o.size && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+FileStamp stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {st.st_size, st.st_mtim};
+}
+
 }  // namespace
+
+size_t Audio::effectByteBound() {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&freq, &format, &channels)) freq = 44100, channels = 2, format = AUDIO_S16SYS;
+    return size_t(kEffectMaxSeconds * freq) * size_t(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
+}
 
 struct Audio::Impl {
     bool tried = false;
@@ -99,6 +156,7 @@ struct Audio::Impl {
     bool silent = false;
     bool forcedSilent = false;                                  // the driver hint was overridden to the silent driver
     std::map<std::string, Mix_Chunk*> chunks;                   // by resolved path
+    std::map<std::string, FileStamp> failed;                    // files that did not decode, as they were
     std::map<std::pair<std::string, int>, Mix_Chunk*> pitched;  // by path and pitch in 1/100
     Mix_Music* music = nullptr;
     // What each channel was last started with, and when (a count of starts).
@@ -173,11 +231,33 @@ struct Audio::Impl {
     Mix_Chunk* chunk(const std::string& path) {
         auto it = chunks.find(path);
         if (it != chunks.end()) return it->second;
-        Mix_Chunk* c = Mix_LoadWAV(path.c_str());
-        if (!c) {
-            log::debugf("audio", "cannot decode %s: %s", path.c_str(), Mix_GetError());
-            return nullptr;  // not cached: a file fixed on disk plays next time
+        // A failure is remembered while the file stays as it was; one fixed on disk plays.
+        const FileStamp stamp = stampOf(path);
+        if (auto f = failed.find(path); f != failed.end() && f->second == stamp) return nullptr;
+        const size_t bound = effectByteBound();
+        capSdlAllocations();
+        // Room for the stream's packets, the buffer and a conversion to the device's format.
+        tBudget = 8 * bound;
+        tBudgeted = true;
+        // The file is closed here, not by the mixer: some of its failure paths forget it.
+        Mix_Chunk* c = nullptr;
+        if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+            c = Mix_LoadWAV_RW(file, 0);
+            SDL_RWclose(file);
         }
+        tBudgeted = false;
+        if (c && c->alen > bound) {
+            Mix_FreeChunk(c);
+            c = nullptr;
+            SDL_SetError("longer than an effect may be");
+        }
+        if (!c) {
+            log::debugf("audio", "cannot decode %s: %s (an effect decodes to at most %g s, %zu bytes)", path.c_str(),
+                        Mix_GetError(), kEffectMaxSeconds, bound);
+            failed[path] = stamp;
+            return nullptr;
+        }
+        failed.erase(path);
         chunks[path] = c;
         return c;
     }
@@ -195,13 +275,18 @@ struct Audio::Impl {
         return c;
     }
 
-    void freeAll() {
+    void freeEffects() {
         Mix_HaltChannel(-1);
-        Mix_HaltMusic();
         for (auto& [k, c] : pitched) Mix_FreeChunk(c);
         for (auto& [k, c] : chunks) Mix_FreeChunk(c);
         pitched.clear();
         chunks.clear();
+        failed.clear();
+    }
+
+    void freeAll() {
+        freeEffects();
+        Mix_HaltMusic();
         if (music) Mix_FreeMusic(music);
         music = nullptr;
     }
@@ -249,6 +334,11 @@ void Audio::resetMixStats() {
     impl_->clampedSamples = 0;
     impl_->limitedFrames = 0;
     impl_->loudest = 0;
+}
+
+size_t Audio::effectBytes(const std::string& name) const {
+    auto it = impl_->chunks.find(FileSystem::get().resolve(name));
+    return it != impl_->chunks.end() && it->second ? it->second->alen : 0;
 }
 
 bool Audio::silent() {
@@ -357,6 +447,10 @@ void Audio::resumeAll() {
     if (!impl_->opened) return;
     Mix_Resume(-1);
     Mix_ResumeMusic();
+}
+
+void Audio::clearEffects() {
+    if (impl_->opened) impl_->freeEffects();
 }
 
 void Audio::shutdown() {

@@ -1,6 +1,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "engine/audio.h"
@@ -118,4 +121,37 @@ TEST(Audio, AThirdInstanceOfOneEffectStopsTheOldest) {
     EXPECT_EQ(Mix_Playing(-1), 3);
     EXPECT_TRUE(Mix_Playing(third) && Mix_Playing(other));
     a.stopAllEffects();
+}
+
+// A small compressed file can hold minutes of sound (these two: 2 minutes of silence, about
+// 120 KB each); decoded whole it would stall the game thread and take its memory. The
+// bound stops the decode, the failure is remembered until the file changes, and a file
+// fixed on disk plays.
+TEST(Audio, AnEffectDecodesWithinItsBoundAndAFailureIsRemembered) {
+    namespace fs = std::filesystem;
+    MediaStage stage;
+    const fs::path dir = fs::temp_directory_path() / ("fruit-audio-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* name : {"silence.ogg", "silence.mp3"})
+        fs::copy_file(fs::path(FRUIT_TEST_SOUNDS) / name, dir / name);
+    fs::copy_file(fs::path(testing_support::mediaFixtures()) / "tone.wav", dir / "tone.wav");
+    FileSystem::get().setAssetRoot(dir.string());
+    Audio& a = Audio::get();
+
+    EXPECT_GE(a.playEffect("tone.wav"), 0);
+    EXPECT_GT(a.effectBytes("tone.wav"), 0u);
+    EXPECT_LE(a.effectBytes("tone.wav"), Audio::effectByteBound());
+    for (const char* name : {"silence.ogg", "silence.mp3"}) {
+        LogCapture log;
+        EXPECT_EQ(a.playEffect(name), -1) << name;
+        EXPECT_EQ(a.playEffect(name), -1) << name;
+        EXPECT_EQ(a.effectBytes(name), 0u) << name;
+        ASSERT_EQ(log.lines.size(), 1u) << name;  // decoded (and refused) once
+        EXPECT_NE(log.lines[0].find("an effect decodes to at most 10 s"), std::string::npos) << log.lines[0];
+    }
+    fs::copy_file(dir / "tone.wav", dir / "silence.ogg", fs::copy_options::overwrite_existing);
+    EXPECT_GE(a.playEffect("silence.ogg"), 0);
+    a.shutdown();
+    fs::remove_all(dir);
 }

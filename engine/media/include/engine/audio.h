@@ -12,6 +12,11 @@
 // is made with headroom and brought back to full level through a limiter, so a sum louder
 // than full scale is turned down instead of clipped (docs/architecture.md, "Audio").
 //
+// An effect is decoded whole into memory, so it is bounded: at most kEffectMaxSeconds of
+// sound, effectByteBound() bytes in the mixer's format. Decoding stops as soon as it would
+// need more (a small compressed file can hold minutes of silence), and a file that fails
+// to decode is not tried again until it changes on disk. Music is streamed and unbounded.
+//
 // Every call can be recorded for tests: kind, name, loop and whether the file played.
 #include <cstddef>
 #include <memory>
@@ -58,6 +63,12 @@ public:
     };
     MixStats mixStats() const;
     void resetMixStats();
+    static constexpr double kEffectMaxSeconds = 10;
+    // The most bytes an effect may decode to: kEffectMaxSeconds in the mixer's format
+    // (the usual 44.1 kHz stereo 16-bit before the device opens).
+    static size_t effectByteBound();
+    // The bytes of an effect decoded and cached, by name (0: none).
+    size_t effectBytes(const std::string& name) const;
 
     // True when nothing can be heard (no device, or the dummy driver).
     bool silent();
@@ -68,6 +79,9 @@ public:
     const std::vector<Record>& records() const { return records_; }
     void clearRecords() { records_.clear(); }
 
+    // Stops the effects and forgets every decoded effect and remembered failure (the next
+    // play decodes its file again).
+    void clearEffects();
     // Stops everything, frees the decoded sounds and closes the device (the next call
     // opens it again).
     void shutdown();
