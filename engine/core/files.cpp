@@ -11,7 +11,7 @@
 
 namespace eng {
 namespace {
-constexpr std::string_view kTag = "files";
+constexpr std::string_view kLogChannel = "files";
 
 std::string join(const std::string& root, const std::string& folder, std::string_view name) {
     std::string path = root;
@@ -86,7 +86,7 @@ void FileSystem::setSearchPaths(const std::vector<std::string>& folders) {
     std::vector<std::string> list;
     for (const auto& f : folders) {
         if (!f.empty() && !isSafeName(f)) {
-            log::debug(kTag, "search folder '" + printable(f) + "' leaves the asset root; dropped");
+            log::debug(kLogChannel, "search folder '" + printable(f) + "' leaves the asset root; dropped");
             continue;
         }
         if (std::find(list.begin(), list.end(), f) == list.end()) list.push_back(f);
@@ -98,7 +98,7 @@ void FileSystem::setSearchPaths(const std::vector<std::string>& folders) {
 
 void FileSystem::addSearchPath(const std::string& folder) {
     if (!folder.empty() && !isSafeName(folder)) {
-        log::debug(kTag, "search folder '" + printable(folder) + "' leaves the asset root; dropped");
+        log::debug(kLogChannel, "search folder '" + printable(folder) + "' leaves the asset root; dropped");
         return;
     }
     std::lock_guard lock(mutex_);
@@ -112,7 +112,7 @@ std::vector<std::string> FileSystem::searchPaths() const {
 
 std::string FileSystem::find(std::string_view name, bool logMissing) const {
     if (!isSafeName(name)) {
-        log::debug(kTag, "refused file name '" + printable(name) + "': it must stay inside the asset root");
+        log::debug(kLogChannel, "refused file name '" + printable(name) + "': it must stay inside the asset root");
         return {};
     }
     std::string root;
@@ -131,7 +131,7 @@ std::string FileSystem::find(std::string_view name, bool logMissing) const {
         std::string line = "'";
         line += printable(name);
         line += "' is in none of the search folders";
-        log::debug(kTag, line);
+        log::debug(kLogChannel, line);
     }
     return {};
 }
@@ -150,7 +150,7 @@ std::vector<uint8_t> FileSystem::readAll(std::string_view name) const {
     std::vector<uint8_t> bytes;
     if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in.is_open() || in.bad()) {
-        log::debug(kTag, "cannot read '" + printable(path) + "'");
+        log::debug(kLogChannel, "cannot read '" + printable(path) + "'");
         return {};
     }
     return bytes;

@@ -13,14 +13,14 @@ Sink& sinkRef() {
 bool quiet = false;
 }  // namespace
 
-void debug(std::string_view tag, std::string_view line) {
-    if (sinkRef()) sinkRef()(tag, line);
+void debug(std::string_view channel, std::string_view line) {
+    if (sinkRef()) sinkRef()(channel, line);
     if (!quiet) {
-        std::fprintf(stderr, "D/%.*s: %.*s\n", int(tag.size()), tag.data(), int(line.size()), line.data());
+        std::fprintf(stderr, "D/%.*s: %.*s\n", int(channel.size()), channel.data(), int(line.size()), line.data());
     }
 }
 
-void debugf(std::string_view tag, const char* fmt, ...) {
+void debugf(std::string_view channel, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     va_list copy;
@@ -30,7 +30,7 @@ void debugf(std::string_view tag, const char* fmt, ...) {
     std::vector<char> buf(n > 0 ? size_t(n) + 1 : 1);
     std::vsnprintf(buf.data(), buf.size(), fmt, args);
     va_end(args);
-    debug(tag, std::string_view(buf.data(), n > 0 ? size_t(n) : 0));
+    debug(channel, std::string_view(buf.data(), n > 0 ? size_t(n) : 0));
 }
 
 Sink setSink(Sink sink) {

@@ -28,7 +28,7 @@ namespace eng {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view kTag = "store";
+constexpr std::string_view kLogChannel = "store";
 constexpr const char* kFormat = "fruit-store";
 constexpr int kVersion = 1;
 
@@ -219,17 +219,18 @@ std::string Store::copyAside(const std::string& text) const {
 // A file that cannot be used: moved aside (the holder of the folder only), defaults.
 void Store::setAsideDamaged(const std::string& file, const std::string& problem) {
     if (otherCopy_) {
-        log::debug(kTag, "damaged settings '" + file + "' (" + problem +
-                             "): left to the copy of the game that holds the folder; defaults");
+        log::debug(kLogChannel, "damaged settings '" + file + "' (" + problem +
+                                    "): left to the copy of the game that holds the folder; defaults");
         return;
     }
     std::string aside = moveAside();
     if (aside.empty()) {
         writable_ = false;
-        log::debug(kTag, "damaged settings '" + file + "' (" + problem +
-                             ") could not be moved aside: defaults, and nothing will be written");
+        log::debug(kLogChannel, "damaged settings '" + file + "' (" + problem +
+                                    ") could not be moved aside: defaults, and nothing will be written");
     } else {
-        log::debug(kTag, "damaged settings '" + file + "' (" + problem + "): kept it as '" + aside + "'; defaults");
+        log::debug(kLogChannel,
+                   "damaged settings '" + file + "' (" + problem + "): kept it as '" + aside + "'; defaults");
     }
 }
 
@@ -240,7 +241,7 @@ void Store::load() {
     otherCopy_ = false;
     if (directory_.empty()) {
         lock_.release();
-        log::debug(kTag, "no data folder (HOME is not set): settings are kept in memory only");
+        log::debug(kLogChannel, "no data folder (HOME is not set): settings are kept in memory only");
         writable_ = false;
         return;
     }
@@ -254,11 +255,11 @@ void Store::load() {
         case FolderLock::Result::Busy:
             otherCopy_ = true;
             writable_ = false;
-            log::debug(kTag, "another copy of the game is using the folder '" + directory_ +
-                                 "': its settings are read, and nothing will be written");
+            log::debug(kLogChannel, "another copy of the game is using the folder '" + directory_ +
+                                        "': its settings are read, and nothing will be written");
             break;
         case FolderLock::Result::Unavailable:
-            log::debug(kTag, "cannot lock the folder (" + why + "): going on without the lock");
+            log::debug(kLogChannel, "cannot lock the folder (" + why + "): going on without the lock");
             break;
     }
 
@@ -271,14 +272,14 @@ void Store::load() {
         if (entry.filename().string().compare(0, prefix.size(), prefix) != 0) continue;
         std::error_code rm;
         fs::remove(entry, rm);
-        log::debug(kTag, "removed an unfinished write '" + entry.string() + "'");
+        log::debug(kLogChannel, "removed an unfinished write '" + entry.string() + "'");
     }
 
     // Not blocking on a FIFO planted under the name; only a regular file is read.
     int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
-            log::debug(kTag, "no saved settings in '" + directory_ + "' yet: defaults");
+            log::debug(kLogChannel, "no saved settings in '" + directory_ + "' yet: defaults");
             return;
         }
         setAsideDamaged(file, std::string("cannot read it: ") + std::strerror(errno));
@@ -322,17 +323,17 @@ void Store::load() {
         std::string keys;
         for (auto& k : parsed.badKeys) keys += (keys.empty() ? "" : ", ") + printable(k);
         if (otherCopy_) {
-            log::debug(kTag, "settings '" + file + "' have unreadable entries (" + keys + "), ignored");
+            log::debug(kLogChannel, "settings '" + file + "' have unreadable entries (" + keys + "), ignored");
             return;
         }
         std::string aside = copyAside(text);
         if (aside.empty()) {
             writable_ = false;
-            log::debug(kTag, "settings '" + file + "' have unreadable entries (" + keys +
-                                 ") and no copy could be kept: nothing will be written");
+            log::debug(kLogChannel, "settings '" + file + "' have unreadable entries (" + keys +
+                                        ") and no copy could be kept: nothing will be written");
         } else {
-            log::debug(kTag, "settings '" + file + "' have unreadable entries (" + keys + "), ignored; a copy is '" +
-                                 aside + "'");
+            log::debug(kLogChannel, "settings '" + file + "' have unreadable entries (" + keys +
+                                        "), ignored; a copy is '" + aside + "'");
         }
     }
 }
@@ -458,12 +459,12 @@ bool Store::save() const {
     const std::string data = serialize(values_);
     const Replaced r = replaceFile(file, data);
     if (r == Replaced::NotWritten) {
-        log::debug(kTag, "cannot save settings to '" + file + "': " + std::strerror(errno));
+        log::debug(kLogChannel, "cannot save settings to '" + file + "': " + std::strerror(errno));
         return false;
     }
     ++fileWrites_;
     if (r == Replaced::NotSynced) {
-        log::debug(kTag, "cannot sync the folder '" + directory_ + "'");
+        log::debug(kLogChannel, "cannot sync the folder '" + directory_ + "'");
         return false;
     }
     return true;

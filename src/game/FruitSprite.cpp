@@ -24,7 +24,7 @@ const bool FruitSprite::leftHalfOnTop[kFruitKinds] = {false, true,  true, false,
                                                       true,  false, true, false, true,  true,  false};
 
 namespace {
-constexpr const char* kTag = "FruitSprite";
+constexpr const char* kLogChannel = "FruitSprite";
 // Uniform in [-1, 1) from the game's rand().
 float signedRandom() { return float(app::uniform01() * 2.0 - 1.0); }
 }  // namespace
@@ -35,7 +35,7 @@ bool FruitSprite::init() { return Sprite::init(); }
 
 FruitSprite* FruitSprite::createFruitSprite(int type) {
     if (type < 0 || type >= kFruitKinds) {
-        eng::log::debugf(kTag, "no fruit of type %d", type);
+        eng::log::debugf(kLogChannel, "no fruit of type %d", type);
         return nullptr;
     }
     FruitSprite* f = create();

@@ -26,7 +26,7 @@ bool GameScene::isInGame = false;
 bool GameScene::mustPauseGame = false;
 
 namespace {
-constexpr const char* kTag = "game";
+constexpr const char* kLogChannel = "game";
 }  // namespace
 
 const char* const GameScene::kGameLayout = "res/GameLayer.csb";
@@ -117,7 +117,7 @@ void GameScene::initData() {
     // equipment it knows.
     haveEquipId = gameManager->getHaveEquipId();
     if (haveEquipId < 0 || haveEquipId > 2) {
-        eng::log::debugf(kTag, "stored equipment %d is unknown; playing without equipment", haveEquipId);
+        eng::log::debugf(kLogChannel, "stored equipment %d is unknown; playing without equipment", haveEquipId);
         haveEquipId = 0;
     }
     shalouNum = std::max(0, gameManager->getShalouNum());
@@ -143,7 +143,7 @@ void GameScene::initData() {
     // A code left by a scene that is gone (a doubling granted after its player left) is not
     // this game's: it would start the game behind the help pages.
     if (gameManager->dealButton != 0) {
-        eng::log::debugf(kTag, "pending code %d of an earlier game dropped", gameManager->dealButton);
+        eng::log::debugf(kLogChannel, "pending code %d of an earlier game dropped", gameManager->dealButton);
         gameManager->dealButton = 0;
     }
 }
@@ -165,7 +165,7 @@ void GameScene::loadLevelInfo() {
 
 eng::Button* GameScene::hudButton(eng::Node* root, const char* name, int tag) {
     return ui::bindButton(
-        root, name, tag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); }, kTag);
+        root, name, tag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); }, kLogChannel);
 }
 
 eng::Button* GameScene::dialogButton(eng::Node* dialog, const char* name, int tag) {
@@ -222,7 +222,7 @@ void GameScene::initUI() {
                            act::ease(act::rotateBy(0.1f, -20.f), ease::backInOut),
                            act::ease(act::rotateBy(0.05f, 10.f), ease::backInOut), act::delay(0.5f)})));
         if (JniUtil::getAdFreeTimeLimit() <= 0) {
-            eng::log::debug(kTag, "qudiao freegift");
+            eng::log::debug(kLogChannel, "qudiao freegift");
             freeGiftButton->setVisible(false);
         }
     }
@@ -285,7 +285,8 @@ void GameScene::applyGoalPanel() {
     }
     if (!row) {
         // No goals, or more than the panel's three places: nothing to show.
-        if (goalCount > 3) eng::log::debugf(kTag, "level has %d goals; the panel shows at most three", goalCount);
+        if (goalCount > 3)
+            eng::log::debugf(kLogChannel, "level has %d goals; the panel shows at most three", goalCount);
         return;
     }
     for (int place = 0; place < 3; ++place) {

@@ -11,7 +11,7 @@
 #include "ui/UIUtils.h"
 
 namespace {
-constexpr const char* kTag = "game";
+constexpr const char* kLogChannel = "game";
 }  // namespace
 
 void GameScene::setGameTime(float delta) {
@@ -84,7 +84,8 @@ void GameScene::overGame() {
 
     const int stars =
         rules::starsFor(levelGoals(), score, cutGoalProgress, cutGoalCount, useGoalProgress, useGoalCount);
-    eng::log::debugf(kTag, "game over: chapter %d level %d score %d stars %d", bigLevelId, levelId, score, stars);
+    eng::log::debugf(kLogChannel, "game over: chapter %d level %d score %d stars %d", bigLevelId, levelId, score,
+                     stars);
     if (stars <= 0) {
         showAction(overLayer);
         if (auto* label = dynamic_cast<eng::AtlasLabel*>(overLayer ? overLayer->childByName("GO_Score_TA") : nullptr)) {

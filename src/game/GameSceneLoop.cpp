@@ -12,7 +12,7 @@
 #include "ui/UIUtils.h"
 
 namespace {
-constexpr const char* kTag = "game";
+constexpr const char* kLogChannel = "game";
 }  // namespace
 
 void GameScene::update(float dt) {
@@ -54,7 +54,7 @@ void GameScene::startGame() {
 }
 
 void GameScene::startGame1() {
-    eng::log::debugf(kTag, "game started: chapter %d level %d score factor %d", bigLevelId, levelId,
+    eng::log::debugf(kLogChannel, "game started: chapter %d level %d score factor %d", bigLevelId, levelId,
                      GameManager::getInstance()->getDoubleTemp());
     isPaused = false;
     scheduleFrameUpdate();  // once on, it stays on; asking again changes nothing
@@ -87,7 +87,7 @@ void GameScene::resumeGame() {
 void GameScene::pollHostEvents(float) {
     if (mustPauseGame) {
         if (!isPaused) {
-            eng::log::debug(kTag, "paused at the host's request");
+            eng::log::debug(kLogChannel, "paused at the host's request");
             stopActions();
             showAction(pauseLayer);
         }

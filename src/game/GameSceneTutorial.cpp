@@ -10,7 +10,7 @@
 #include "ui/UIUtils.h"
 
 namespace {
-constexpr const char* kTag = "game";
+constexpr const char* kLogChannel = "game";
 }  // namespace
 
 void GameScene::enterGame() {
@@ -41,7 +41,7 @@ void GameScene::enterGame() {
         for (int b = 0; b < 2; ++b) {
             auto* button = dynamic_cast<Button*>(page->childByName(names[b]));
             if (!button) {
-                eng::log::debugf(kTag, "help page %d has no button %s", i + 1, names[b]);
+                eng::log::debugf(kLogChannel, "help page %d has no button %s", i + 1, names[b]);
                 continue;
             }
             button->setTouchCallback([this](Button* sender, TouchEventKind k) { dealButtonClick(sender, k); });

@@ -10,7 +10,7 @@
 
 namespace host::builtin {
 namespace {
-constexpr const char* kTag = "host";
+constexpr const char* kLogChannel = "host";
 
 bool installedFlag = false;
 // Its own generator: drawing a prize must not move the game's rand() sequence.
@@ -54,7 +54,7 @@ void toastShow(int id) {
     if (id == kLockedChapterMessage) {
         showMessage(kChapterLocked);
     } else {
-        eng::log::debugf(kTag, "no message number %d", id);
+        eng::log::debugf(kLogChannel, "no message number %d", id);
     }
 }
 int getSdkKind() { return kSdkKind; }
@@ -67,7 +67,7 @@ void freeGift() { showMessage(kNoAdvert); }
 void freeGiftKind(int) { showMessage(kNoAdvert); }
 
 void showMessage(const std::string& text) {
-    eng::log::debugf(kTag, "message: %s", text.c_str());
+    eng::log::debugf(kLogChannel, "message: %s", text.c_str());
     eng::Director& director = eng::Director::get();
     eng::Scene* scene = director.runningScene();
     if (!scene) return;

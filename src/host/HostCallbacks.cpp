@@ -17,7 +17,7 @@
 
 namespace host {
 namespace {
-constexpr const char* kTag = "JniUtil";
+constexpr const char* kLogChannel = "JniUtil";
 
 struct Held {
     const char* name;
@@ -52,7 +52,7 @@ void deliver(const char* name, void (*effect)(int, int), int a, int b) {
         return;
     }
     ++gOffLoop;
-    eng::log::debugf(kTag, "callback %s arrived off the game-loop thread; held for the next frame", name);
+    eng::log::debugf(kLogChannel, "callback %s arrived off the game-loop thread; held for the next frame", name);
     std::lock_guard lock(gHeldMutex);
     gHeld.push_back(Held{name, effect, a, b});
 }
@@ -73,7 +73,7 @@ int runHeldCallbacks() {
 CallbackCounts callbackCounts() { return CallbackCounts{gOnLoop.load(), gOffLoop.load()}; }
 
 void onFreeGift(int) {
-    eng::log::debug(kTag, "freeGift");
+    eng::log::debug(kLogChannel, "freeGift");
     FreeGift::jlwp = true;
 }
 
@@ -97,19 +97,19 @@ void onFreepayresult(int kind, int count) {
 void onGetFreePayResultById(int id) { GameManager::getInstance()->getFreePayResultById(id); }
 
 void onReSize(int mode) {
-    eng::log::debug(kTag, "reSize");
+    eng::log::debug(kLogChannel, "reSize");
     eng::Director& d = eng::Director::get();
     // Setting the same frame size again makes the view recompute its geometry.
     d.setFrameSize(d.frameSize());
     eng::Size design{800.f, 480.f};
     if (mode == 1) {
-        eng::log::debug(kTag, "reSize111");
+        eng::log::debug(kLogChannel, "reSize111");
         design = {800.f, 960.f};
     } else if (mode == 2) {
-        eng::log::debug(kTag, "reSize222");
+        eng::log::debug(kLogChannel, "reSize222");
         design = {800.f, 240.f};
     } else {
-        eng::log::debug(kTag, "reSize000");
+        eng::log::debug(kLogChannel, "reSize000");
     }
     d.setDesignResolution(design);  // exact fit, the director's only policy
 }
@@ -120,7 +120,7 @@ void onPauseGameSad() { GameScene::mustPauseGame = true; }
 
 void onGetTesselGameCenterAward() { GameManager::getInstance()->getTesselGameCenterAward(); }
 
-void onExitGameWithAd() { eng::log::debug(kTag, "exitGameWithAd"); }
+void onExitGameWithAd() { eng::log::debug(kLogChannel, "exitGameWithAd"); }
 
 }  // namespace host
 

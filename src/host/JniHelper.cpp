@@ -8,7 +8,7 @@
 namespace host::jni {
 namespace log = eng::log;
 namespace {
-constexpr std::string_view kTag = "jni";
+constexpr std::string_view kLogChannel = "jni";
 
 JavaVM* gVm = nullptr;
 jobject gLoader = nullptr;       // global reference to the host's class loader
@@ -50,7 +50,8 @@ jobject findLoader(JNIEnv* e) {
         e->DeleteLocalRef(host);
     } else {
         clearQuietly(e);
-        log::debugf(kTag, "host class %s is not visible at load time; using the context class loader", hostClassName());
+        log::debugf(kLogChannel, "host class %s is not visible at load time; using the context class loader",
+                    hostClassName());
     }
     if (!loader) {
         jclass threadClass = e->FindClass("java/lang/Thread");
@@ -83,7 +84,7 @@ void onLoad(JavaVM* vm) {
     gVm = vm;
     JNIEnv* e = env();
     if (!e) {
-        log::debug(kTag, "JNI_OnLoad: no environment for the loading thread");
+        log::debug(kLogChannel, "JNI_OnLoad: no environment for the loading thread");
         return;
     }
     jobject loader = findLoader(e);
@@ -98,7 +99,8 @@ void onLoad(JavaVM* vm) {
         gLoader = e->NewGlobalRef(loader);
         e->DeleteLocalRef(loader);
     }
-    log::debugf(kTag, "JNI_OnLoad: host class %s, class loader %s", hostClassName(), gLoader ? "found" : "missing");
+    log::debugf(kLogChannel, "JNI_OnLoad: host class %s, class loader %s", hostClassName(),
+                gLoader ? "found" : "missing");
 }
 
 bool hasVm() { return gVm != nullptr; }
@@ -110,7 +112,7 @@ JNIEnv* env() {
     if (got == JNI_OK) return e;
     if (got != JNI_EDETACHED) return nullptr;
     if (gVm->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) != JNI_OK) {
-        log::debug(kTag, "cannot attach this thread to the VM");
+        log::debug(kLogChannel, "cannot attach this thread to the VM");
         return nullptr;
     }
     tDetacher.attached = true;
@@ -140,7 +142,7 @@ bool StaticMethod::find(const char* name, const char* signature) {
     if (e->ExceptionCheck() || !cls) {
         clearQuietly(e);
         if (cls) e->DeleteLocalRef(cls);
-        log::debugf(kTag, "host class %s not found", hostClassName());
+        log::debugf(kLogChannel, "host class %s not found", hostClassName());
         return false;
     }
     // The first lookup also runs the class's static initialiser, which may throw.
@@ -148,7 +150,7 @@ bool StaticMethod::find(const char* name, const char* signature) {
     if (!id || e->ExceptionCheck()) {
         clearQuietly(e);
         e->DeleteLocalRef(cls);
-        log::debugf(kTag, "no static method %s%s on the host class", name, signature);
+        log::debugf(kLogChannel, "no static method %s%s on the host class", name, signature);
         return false;
     }
     cls_ = cls;
@@ -178,7 +180,7 @@ bool clearThrown(JNIEnv* e, std::string_view what) {
         if (throwableClass) e->DeleteLocalRef(throwableClass);
         e->DeleteLocalRef(thrown);
     }
-    log::debug(kTag, "host method " + std::string(what) + " threw " + text + "; cleared, using the fallback");
+    log::debug(kLogChannel, "host method " + std::string(what) + " threw " + text + "; cleared, using the fallback");
     return true;
 }
 

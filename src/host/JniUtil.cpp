@@ -6,9 +6,9 @@
 #include "host/JniHelper.h"
 
 namespace {
-constexpr const char* kTag = "JniUtil";
+constexpr const char* kLogChannel = "JniUtil";
 
-void line(const char* text) { eng::log::debug(kTag, text); }
+void line(const char* text) { eng::log::debug(kLogChannel, text); }
 
 // Runs a void host method; false when it threw (the exception is logged and cleared).
 template <class... Args>
@@ -43,7 +43,7 @@ int plainQuery(const char* name, int fallback, int (*builtInMethod)()) {
 }  // namespace
 
 void JniUtil::showAd(int id) {
-    eng::log::debugf(kTag, "===showAd==%i==", id);
+    eng::log::debugf(kLogChannel, "===showAd==%i==", id);
     if (builtIn()) {
         line("call int showAd(int a, int b) succeed");
         return host::builtin::showAd(id);
@@ -94,7 +94,7 @@ int JniUtil::getAndroidRandom(int n) {
         line("call int func2() succeed");
         r = callInt(m, kAndroidRandomFallback, jint(n));
     }
-    eng::log::debugf(kTag, "func2 return = %d", r);
+    eng::log::debugf(kLogChannel, "func2 return = %d", r);
     return r;
 }
 
@@ -118,7 +118,7 @@ bool JniUtil::hasMore() {
         jboolean r = m.env()->CallStaticBooleanMethod(m.cls(), m.id());
         more = host::jni::clearThrown(m.env(), m.name()) ? kHasMoreFallback : r != JNI_FALSE;
     }
-    eng::log::debugf(kTag, "func2 return = %d", more ? 1 : 0);
+    eng::log::debugf(kLogChannel, "func2 return = %d", more ? 1 : 0);
     return more;
 }
 
@@ -131,7 +131,7 @@ void JniUtil::toastShow(int id) {
     } else {
         line("jni:此函数不存在toastShow()");
     }
-    eng::log::debugf(kTag, "toastShow:%d", id);
+    eng::log::debugf(kLogChannel, "toastShow:%d", id);
 }
 
 int JniUtil::getSdkKind() { return plainQuery("getSdkKind", kSdkKindFallback, host::builtin::getSdkKind); }

@@ -18,7 +18,7 @@
 #include "ui/UIUtils.h"
 
 namespace {
-constexpr std::string_view kTag = "chapters";
+constexpr std::string_view kLogChannel = "chapters";
 constexpr float kOffscreen = 100.f;
 constexpr const char* kLayout = "res/BigLevelLayer.csb";
 }  // namespace
@@ -55,7 +55,7 @@ void BigLevelScene::initUI() {
 
     auto find = [this](const std::string& name, int tag) {
         return ui::bindButton(
-            layout_, name, tag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); }, kTag);
+            layout_, name, tag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); }, kLogChannel);
     };
     backBtn = find("BackBtn", kBack);
     for (int i = 0; i < 3; ++i) levelBtn[i] = find("LevelBtn_" + std::to_string(i + 1), kChapter1 + i);
@@ -70,7 +70,7 @@ void BigLevelScene::setLockStatus() {
     openBigLevel_ = eng::Store::get().intValue(GameManager::kOpenBigLevelKey, 1);
     // Chapter 1 is open to everyone; a damaged value below it must not lock the whole game.
     if (openBigLevel_ < 1) {
-        eng::log::debugf(kTag, "openBigLevelId %d is out of range; chapter 1 stays open", openBigLevel_);
+        eng::log::debugf(kLogChannel, "openBigLevelId %d is out of range; chapter 1 stays open", openBigLevel_);
         openBigLevel_ = 1;
     }
     for (int i = 0; i < 3; ++i) {

@@ -20,7 +20,7 @@
 #include "ui/UIUtils.h"
 
 namespace {
-constexpr const char* kTag = "levels";
+constexpr const char* kLogChannel = "levels";
 constexpr const char* kLayout = "res/LevelLayer.csb";
 std::string backgroundOf(int chapter) { return "res/img/Background/LevelBg_" + std::to_string(chapter) + ".jpg"; }
 std::string titleOf(int chapter) { return "title_" + std::to_string(chapter) + ".png"; }
@@ -74,7 +74,8 @@ void LevelScene::initUI() {
     loadLevelData(chapter_);
 
     backBtn = ui::bindButton(
-        layout_, "BackBtn", kBackTag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); }, kTag);
+        layout_, "BackBtn", kBackTag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); },
+        kLogChannel);
 }
 
 void LevelScene::setTitleImage(int chapter) {
@@ -90,7 +91,7 @@ void LevelScene::loadLevelData(int chapter) {
             dynamic_cast<eng::Button*>(levelPanel ? levelPanel->childByName("Level_" + std::to_string(i)) : nullptr);
         levelButtons[i - 1] = button;
         if (!button) {
-            eng::log::debugf(kTag, "layout has no level button %d", i);
+            eng::log::debugf(kLogChannel, "layout has no level button %d", i);
             continue;
         }
         if (i > open_) {

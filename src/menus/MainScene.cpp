@@ -17,7 +17,7 @@
 #include "ui/UIUtils.h"
 
 namespace {
-constexpr std::string_view kTag = "menu";
+constexpr std::string_view kLogChannel = "menu";
 // Everything that slides off screen goes this far past the edge.
 constexpr float kOffscreen = 100.f;
 
@@ -63,7 +63,7 @@ bool MainScene::init() {
 
 eng::Button* MainScene::findButton(eng::Node* root, const char* name, int tag) {
     return ui::bindButton(
-        root, name, tag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); }, kTag);
+        root, name, tag, [this](eng::Button* b, eng::TouchEventKind k) { dealButtonClick(b, k); }, kLogChannel);
 }
 
 eng::Button* MainScene::makeCodeButton(const char* normal, const char* pressed, int tag, float y) {

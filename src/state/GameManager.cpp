@@ -8,7 +8,7 @@
 #include "game/GameScene.h"
 
 namespace {
-constexpr const char* kTag = "GameManager";
+constexpr const char* kLogChannel = "GameManager";
 eng::Store& store() { return eng::Store::get(); }
 }  // namespace
 
@@ -50,7 +50,7 @@ bool GameManager::init() {
     // the next grant is not swallowed by it.
     for (auto [count, key] : {std::pair{&shalouNum, "shalouNum"}, {&xgsyNum, "xgsyNum"}, {&fuhuoNum, "fuhuoNum"}}) {
         if (*count < 0) {
-            eng::log::debugf(kTag, "stored %s %d is negative; read as 0", key, *count);
+            eng::log::debugf(kLogChannel, "stored %s %d is negative; read as 0", key, *count);
             *count = 0;
         }
     }
@@ -223,8 +223,8 @@ void GameManager::setStarAndUnLock(int stars) {
     // Outside the 3 x 8 grid the keys would be nonsense ("openLevelId_", "Star_0_0"):
     // nothing is recorded rather than writing keys no screen reads.
     if (c < 1 || c > 3 || l < 1 || l > 8) {
-        eng::log::debugf(kTag, "setStarAndUnLock(%d) for chapter %d level %d: no such level, nothing recorded", stars,
-                         c, l);
+        eng::log::debugf(kLogChannel, "setStarAndUnLock(%d) for chapter %d level %d: no such level, nothing recorded",
+                         stars, c, l);
         return;
     }
     stars = std::min(stars, 3);

@@ -12,7 +12,7 @@
 #include "state/GameManager.h"
 
 namespace {
-constexpr const char* kTag = "FreeGift";
+constexpr const char* kLogChannel = "FreeGift";
 constexpr eng::Color4 kDim{0, 0, 0, 100};
 
 void addSprite(eng::Node* parent, const char* file, eng::Vec2 at, int z = 0, int tag = -1) {
@@ -87,7 +87,7 @@ void FreeGift::createUi(int kind) {
             buttonState = JniUtil::getAndroidRandom(2);
             jlwp = false;
             addSprite(this, "freeGift/bg.png", centre);
-            eng::log::debugf(kTag, "buttonState%d", buttonState);
+            eng::log::debugf(kLogChannel, "buttonState%d", buttonState);
             addButton(this, "freeGift/close.png", "freeGift/close.png", {580, 320}, onClose);
             freeButton = addButton(this, "freeGift/qd1.png", "freeGift/qd2.png", {w / 2, h * 9 / 30}, onFree);
             addSprite(this, "freeGift/taketime.png", {545, 115}, 2);
@@ -105,7 +105,7 @@ void FreeGift::createUi(int kind) {
             buttonState = 4;
             jlwp = false;
             addSprite(this, "freeGift/tdxx.png", centre);
-            eng::log::debugf(kTag, "buttonState%d", buttonState);
+            eng::log::debugf(kLogChannel, "buttonState%d", buttonState);
             addButton(this, "freeGift/close.png", "freeGift/close.png", {580, 340}, onClose);
             addButton(this, "freeGift/btn1.png", "freeGift/btn2.png", {w * 3 / 10 + 50, 110}, onFree);
             addButton(this, "freeGift/tcyx.png", "freeGift/tcyx2.png", {w * 7 / 10 - 50, 110}, onExit);
@@ -118,7 +118,7 @@ void FreeGift::createUi(int kind) {
             buttonState = r > std::numeric_limits<int>::max() - 5 ? std::numeric_limits<int>::max() : r + 5;
             jlwp = false;
             addSprite(this, "freeGift/bg.png", centre);
-            eng::log::debugf(kTag, "buttonState%d", buttonState);
+            eng::log::debugf(kLogChannel, "buttonState%d", buttonState);
             addButton(this, "freeGift/close.png", "freeGift/close.png", {580, 320}, onClose);
             addButton(this, "freeGift/qd1.png", "freeGift/qd2.png", {w / 2, h * 9 / 30}, onFree)->setTag(kConfirmTag);
             // The prize is granted as the dialog is filled; a host number above 1 grants nothing.
@@ -165,14 +165,14 @@ void FreeGift::delayAward(float) {
                 gm->award(1, 0, 0);
             } else {
                 gm->award(0, 1, 0);
-                eng::log::debug(kTag, "222");
+                eng::log::debug(kLogChannel, "222");
             }
             if (freeButton) freeButton->setVisible(false);
             // Asked again: a host that counts down shows the lower count.
             if (auto* count = dynamic_cast<eng::TextLabel*>(childByTag(kCountLabelTag))) {
                 count->setText(std::to_string(JniUtil::getAdFreeTimeLimit()));
             }
-            if (hourglass) eng::log::debug(kTag, "111");
+            if (hourglass) eng::log::debug(kLogChannel, "111");
             scheduleOnce(kConfirmKey, kConfirmDelay, [this](float dt) { zyic(dt); });
             break;
         }
@@ -192,9 +192,9 @@ void FreeGift::zyic(float) {
 }
 
 void FreeGift::freeButtonCallBack(eng::MenuImageItem*) {
-    eng::log::debugf(kTag, "buttonState%d", buttonState);
+    eng::log::debugf(kLogChannel, "buttonState%d", buttonState);
     if (buttonState == 0 || buttonState == 1 || buttonState == 4) {
-        eng::log::debug(kTag, "freegift");
+        eng::log::debug(kLogChannel, "freegift");
         if (kind == 1) {
             JniUtil::freeGiftKind(kind);
         } else {
