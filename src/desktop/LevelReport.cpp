@@ -44,8 +44,6 @@ namespace {
 constexpr int kChapters = 3, kLevels = 8;
 // A game that has not ended after this much game time is a failure of the report.
 constexpr float kLongestGameSeconds = 180.f;
-// The balance the levels are tuned to.
-constexpr double kLeastOneStarShare = 0.8, kMostThreeStarShare = 0.3;
 
 struct Process {
     std::unique_ptr<eng::HeadlessDriver> driver;
@@ -155,7 +153,9 @@ LevelFigures figuresOf(int chapter, int level, const std::vector<ReportGame>& ga
     return f;
 }
 
-std::string balanceVerdict(const std::vector<LevelFigures>& table) {
+const BalanceBounds kBotBounds{"bot", 0.8, 0.3};
+
+std::vector<std::string> balanceFaults(const std::vector<LevelFigures>& table, const BalanceBounds& bounds) {
     std::vector<std::string> faults;
     double chapterMean[kChapters + 1] = {};
     int chapterLevels[kChapters + 1] = {};
@@ -165,8 +165,8 @@ std::string balanceVerdict(const std::vector<LevelFigures>& table) {
         const std::string name = std::to_string(f.chapter) + "-" + std::to_string(f.level);
         const double oneStar = double(f.games - f.stars[0]) / f.games;
         const double threeStars = double(f.stars[3]) / f.games;
-        if (oneStar < kLeastOneStarShare) faults.push_back(name + " one star " + percent(oneStar));
-        if (threeStars > kMostThreeStarShare) faults.push_back(name + " three stars " + percent(threeStars));
+        if (oneStar < bounds.leastOneStarShare) faults.push_back(name + " one star " + percent(oneStar));
+        if (threeStars > bounds.mostThreeStarShare) faults.push_back(name + " three stars " + percent(threeStars));
         chapterMean[f.chapter] += f.meanStars();
         ++chapterLevels[f.chapter];
         if (f.level == 1) firstLevel[f.chapter] = f.meanStars();
@@ -187,6 +187,10 @@ std::string balanceVerdict(const std::vector<LevelFigures>& table) {
             }
         }
     }
+    return faults;
+}
+
+std::string balanceVerdict(const std::vector<std::string>& faults) {
     if (faults.empty()) return "balance: every level within bounds";
     std::string out = "balance: outside the bounds:";
     for (size_t i = 0; i < faults.size(); ++i) out += (i ? ", " : " ") + faults[i];
@@ -402,6 +406,7 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
                          f.stars[2], f.stars[3], f.meanScore, f.p10Score, f.p90Score);
         }
     }
+    const std::vector<std::string> faults = balanceFaults(table, kBotBounds);
     double chapterStars[kChapters] = {};
     for (const LevelFigures& f : table) chapterStars[f.chapter - 1] += f.meanStars() / kLevels;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -412,9 +417,9 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
                  jobs.size(), gamesPerLevel, workers, seconds, twoDecimals(chapterStars[0]).c_str(),
                  twoDecimals(chapterStars[1]).c_str(), twoDecimals(chapterStars[2]).c_str(),
                  twoDecimals(double(bombTouches) / double(jobs.size())).c_str(), notEnded.c_str(),
-                 balanceVerdict(table).c_str());
+                 balanceVerdict(faults).c_str());
     std::fflush(out);
-    return unfinished ? 1 : 0;
+    return unfinished || !faults.empty() ? 1 : 0;
 }
 
 }  // namespace app

@@ -43,8 +43,23 @@ unsigned reportSeed(int chapter, int level, int game);
 
 // The figures of one level from its games (p10 and p90 by nearest rank).
 LevelFigures figuresOf(int chapter, int level, const std::vector<ReportGame>& games);
-// The one-line verdict on the balance of a whole table ("balance: ...").
-std::string balanceVerdict(const std::vector<LevelFigures>& table);
+// The balance the levels are tuned to, for one way of playing them: every level gives at
+// least one star in `leastOneStarShare` of the games and three stars in at most
+// `mostThreeStarShare`; each chapter is harder than the one before (fewer mean stars), and
+// no level of a later chapter is easier than an earlier chapter's first level. A player
+// profile of the report is one more value; each is checked by the same rules.
+struct BalanceBounds {
+    const char* profile;
+    double leastOneStarShare, mostThreeStarShare;
+};
+// The bounds for the bot of --autoplay.
+extern const BalanceBounds kBotBounds;
+
+// What breaks the bounds in a whole table, one text a fault ("1-2 one star 70.0 %"); empty
+// when every level keeps them.
+std::vector<std::string> balanceFaults(const std::vector<LevelFigures>& table, const BalanceBounds& bounds);
+// The one-line verdict on those faults ("balance: ...").
+std::string balanceVerdict(const std::vector<std::string>& faults);
 
 // Prepares this process to play report games: the headless driver, the asset root, a
 // store folder of its own. Returns false (with a message on stderr) when it cannot.
@@ -57,8 +72,9 @@ void tearDownReportProcess();
 // The CPUs this process may run on (its affinity mask, as taskset sets it); at least 1.
 int usableCpus();
 
-// The whole report on `workers` processes (0: one per usable CPU), printed to `out`. Returns the
-// exit status: 0 when every game was played, 1 when a worker failed (after a message).
+// The whole report on `workers` processes (0: one per usable CPU), printed to `out`. Returns
+// the exit status: 0 when every game was played and the balance holds, 1 when a worker failed
+// (after a message), a game did not end, or a bound breaks (the summary names it).
 int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* out, int workers = 0);
 
 }  // namespace app

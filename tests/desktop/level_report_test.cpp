@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -33,7 +35,8 @@ TEST(LevelReport, PrintsOneLineForEveryLevelAndASummary) {
         if (!line.empty() && line.back() == '\n') line.pop_back();
         lines.push_back(line);
     }
-    ASSERT_EQ(::pclose(pipe), 0);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(lines.size(), 26u);
     EXPECT_EQ(lines[0], "chapter,level,games,stars0,stars1,stars2,stars3,meanScore,p10Score,p90Score");
     for (int i = 0; i < 24; ++i) {
@@ -50,6 +53,10 @@ TEST(LevelReport, PrintsOneLineForEveryLevelAndASummary) {
     }
     EXPECT_EQ(lines[25].rfind("summary: 24 games (1 a level)", 0), 0u) << lines[25];
     EXPECT_NE(lines[25].find("balance: "), std::string::npos) << lines[25];
+    // The status is the verdict's: 1 when a bound breaks (with one game a level some level
+    // is three stars in 100 % of its games), else 0.
+    const bool outOfBalance = lines[25].find("balance: outside the bounds: ") != std::string::npos;
+    EXPECT_EQ(WEXITSTATUS(status), outOfBalance ? 1 : 0) << lines[25];
 }
 
 // The workers follow the CPUs the process may use (taskset), not the machine's count.
@@ -103,11 +110,13 @@ TEST(LevelReport, FiguresAndBalanceVerdict) {
     };
     std::vector<app::LevelFigures> table = {level(1, 1, 0, 2, 5, 3), level(1, 2, 1, 2, 5, 2), level(2, 1, 1, 3, 4, 2),
                                             level(2, 2, 2, 3, 3, 2), level(3, 1, 2, 4, 2, 2), level(3, 2, 2, 5, 3, 0)};
-    EXPECT_EQ(app::balanceVerdict(table), "balance: every level within bounds");
+    EXPECT_EQ(app::balanceVerdict(app::balanceFaults(table, app::kBotBounds)), "balance: every level within bounds");
+    // The same table against bounds that allow no three stars: every level with any breaks.
+    EXPECT_EQ(app::balanceFaults(table, {"strict", 0.8, 0.0}).size(), 5u);
     table[1] = level(1, 2, 3, 2, 3, 2);  // one star in 70 %: chapter 1's mean falls to 1.75
     table[3] = level(2, 2, 0, 1, 5, 4);  // three stars in 40 %, easier than 1-1: chapter 2's mean 2.0
     table[4] = level(3, 1, 0, 1, 6, 3);  // easier than 1-1 and 2-1
-    EXPECT_EQ(app::balanceVerdict(table),
+    EXPECT_EQ(app::balanceVerdict(app::balanceFaults(table, app::kBotBounds)),
               "balance: outside the bounds: 1-2 one star 70.0 %, 2-2 three stars 40.0 %, chapter 2 not harder than "
               "chapter 1, 2-2 easier than 1-1, 3-1 easier than 1-1, 3-1 easier than 2-1");
 }

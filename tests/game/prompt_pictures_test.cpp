@@ -5,6 +5,7 @@
 // so that a picture can never promise other goals than the game counts.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -169,32 +170,120 @@ struct ShippedGoal {
     int targets[3];
 };
 
+// Checked reads of a level file: a missing or misspelt key, or a value of another kind, fails
+// the test naming the file, the level and the key (RapidJSON's own accessors would abort).
+const rapidjson::Value* memberOf(const rapidjson::Value& obj, const char* key, const std::string& where) {
+    if (!obj.IsObject()) {
+        ADD_FAILURE() << where << ": not an object";
+        return nullptr;
+    }
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd()) {
+        ADD_FAILURE() << where << ": no key \"" << key << "\"";
+        return nullptr;
+    }
+    return &it->value;
+}
+
+bool readInt(const rapidjson::Value& obj, const char* key, const std::string& where, int& out) {
+    const rapidjson::Value* v = memberOf(obj, key, where);
+    if (v && !v->IsInt()) ADD_FAILURE() << where << ": \"" << key << "\" is not an integer";
+    if (!v || !v->IsInt()) return false;
+    out = v->GetInt();
+    return true;
+}
+
+bool readThreeInts(const rapidjson::Value& obj, const char* key, const std::string& where, int (&out)[3]) {
+    const rapidjson::Value* v = memberOf(obj, key, where);
+    if (!v) return false;
+    if (!v->IsArray() || v->Size() < 3 || !(*v)[0].IsInt() || !(*v)[1].IsInt() || !(*v)[2].IsInt()) {
+        ADD_FAILURE() << where << ": \"" << key << "\" is not a list of three integers";
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) out[k] = (*v)[rapidjson::SizeType(k)].GetInt();
+    return true;
+}
+
+// The goals of one level entry in the file's order (score, cuts, uses); `where` names the
+// level ("LevelData/1.json level 3"). A goal that cannot be read fails the test and is left out.
+std::vector<ShippedGoal> goalsOf(const rapidjson::Value& level, const std::string& where) {
+    std::vector<ShippedGoal> goals;
+    if (!level.IsObject()) {
+        ADD_FAILURE() << where << ": not an object";
+        return goals;
+    }
+    ShippedGoal score{false, -1, {}};
+    if (level.HasMember("score") && readThreeInts(level, "score", where, score.targets)) goals.push_back(score);
+    for (const char* list : {"cuts", "uses"}) {
+        if (!level.HasMember(list)) continue;
+        const bool use = list[0] == 'u';
+        const rapidjson::Value& entries = level[list];
+        if (!entries.IsArray()) {
+            ADD_FAILURE() << where << ": \"" << list << "\" is not a list";
+            continue;
+        }
+        for (rapidjson::SizeType i = 0; i < entries.Size(); ++i) {
+            const std::string at = where + " " + list + "[" + std::to_string(i) + "]";
+            ShippedGoal g{use, -1, {}};
+            if (readInt(entries[i], use ? "useId" : "cutTypeId", at, g.id) &&
+                readThreeInts(entries[i], use ? "useNum" : "cutNum", at, g.targets)) {
+                goals.push_back(g);
+            }
+        }
+    }
+    return goals;
+}
+
+// The entries of a chapter file's "leveldata"; none (after a failure) when it lacks them.
+const rapidjson::Value* levelsOf(const rapidjson::Document& doc, int chapter) {
+    const std::string where = "LevelData/" + std::to_string(chapter) + ".json";
+    const rapidjson::Value* levels = memberOf(doc, "leveldata", where);
+    if (levels && !levels->IsArray()) ADD_FAILURE() << where << ": \"leveldata\" is not a list";
+    return levels && levels->IsArray() ? levels : nullptr;
+}
+
+std::string levelName(int chapter, rapidjson::SizeType i) {
+    return "LevelData/" + std::to_string(chapter) + ".json level " + std::to_string(i + 1);
+}
+
+// A misspelt key or a value of another kind fails the content tests with the file, the
+// level and the key; the goals that read are kept.
+TEST(PromptPictures, AMisspeltLevelKeyIsNamed) {
+    const struct {
+        const char* level;
+        const char* failure;
+    } cases[] = {
+        {R"({"score": [1, 2, 3], "cuts": [{"cutTypeId": 3, "cutNun": [1, 2, 3]}]})",
+         "LevelData/1.json level 2 cuts[0]: no key \"cutNum\""},
+        {R"({"score": [1, 2, 3], "uses": [{"useId": "4", "useNum": [1, 1, 1]}]})",
+         "LevelData/1.json level 2 uses[0]: \"useId\" is not an integer"},
+        {R"({"score": [1, 2, 3], "cuts": [{"cutTypeId": 3, "cutNum": [1, 2]}]})",
+         "LevelData/1.json level 2 cuts[0]: \"cutNum\" is not a list of three integers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        rapidjson::Document doc;
+        doc.Parse(c.level);
+        ASSERT_FALSE(doc.HasParseError());
+        std::vector<ShippedGoal> goals;
+        EXPECT_NONFATAL_FAILURE(goals = goalsOf(doc, "LevelData/1.json level 2"), c.failure);
+        ASSERT_EQ(goals.size(), 1u);  // the score goal, which reads
+        EXPECT_EQ(goals[0].targets[2], 3);
+    }
+}
+
 // The shipped goal pictures hold one row per goal with the level file's numbers.
 TEST(PromptPictures, ShippedPicturesMatchTheShippedLevels) {
     for (int chapter = 1; chapter <= 3; ++chapter) {
         rapidjson::Document doc;
         ASSERT_TRUE(loadChapter(chapter, doc)) << "chapter " << chapter;
-        const auto& levels = doc["leveldata"];
-        for (rapidjson::SizeType i = 0; i < levels.Size(); ++i) {
+        const rapidjson::Value* levels = levelsOf(doc, chapter);
+        for (rapidjson::SizeType i = 0; levels && i < levels->Size(); ++i) {
             const std::string name = std::to_string(chapter) + "/GamePrompt_" + std::to_string(i + 1) + ".png";
             SCOPED_TRACE(name);
             EXPECT_EQ(pngSize(kAssets / "checkpoint" / name), std::make_pair(460, 230));
             const auto rows = rowsOf(readFile(kBin / "content/ui/svg/checkpoint" / (name + ".svg")));
-            const auto& level = levels[i];
-            std::vector<ShippedGoal> goals;
-            if (level.HasMember("score")) {
-                const auto& s = level["score"];
-                goals.push_back({false, -1, {s[0].GetInt(), s[1].GetInt(), s[2].GetInt()}});
-            }
-            for (const char* list : {"cuts", "uses"}) {
-                if (!level.HasMember(list)) continue;
-                const bool use = list[0] == 'u';
-                for (const auto& e : level[list].GetArray()) {
-                    const auto& t = e[use ? "useNum" : "cutNum"];
-                    goals.push_back(
-                        {use, e[use ? "useId" : "cutTypeId"].GetInt(), {t[0].GetInt(), t[1].GetInt(), t[2].GetInt()}});
-                }
-            }
+            const std::vector<ShippedGoal> goals = goalsOf((*levels)[i], levelName(chapter, i));
             ASSERT_EQ(rows.size(), goals.size());
             for (size_t g = 0; g < goals.size(); ++g) {
                 const auto& goal = goals[g];
@@ -223,14 +312,11 @@ TEST(PromptPictures, NoNumberIsBothACutKindAndAUseItem) {
     for (int chapter = 1; chapter <= 3; ++chapter) {
         rapidjson::Document doc;
         ASSERT_TRUE(loadChapter(chapter, doc)) << "chapter " << chapter;
-        const auto& levels = doc["leveldata"];
-        for (rapidjson::SizeType i = 0; i < levels.Size(); ++i) {
+        const rapidjson::Value* levels = levelsOf(doc, chapter);
+        for (rapidjson::SizeType i = 0; levels && i < levels->Size(); ++i) {
             const std::string where = std::to_string(chapter) + "-" + std::to_string(i + 1);
-            for (const char* list : {"cuts", "uses"}) {
-                if (!levels[i].HasMember(list)) continue;
-                const bool use = list[0] == 'u';
-                for (const auto& e : levels[i][list].GetArray())
-                    (use ? useItems : cutKinds).emplace(e[use ? "useId" : "cutTypeId"].GetInt(), where);
+            for (const ShippedGoal& g : goalsOf((*levels)[i], levelName(chapter, i))) {
+                if (g.id >= 0) (g.use ? useItems : cutKinds).emplace(g.id, where);
             }
         }
     }
