@@ -45,6 +45,10 @@
 #ifndef FRUIT_INSTALLED_ASSET_ROOT
 #define FRUIT_INSTALLED_ASSET_ROOT "../share/games/fruitgame"
 #endif
+// The project's version, set by the build.
+#ifndef FRUIT_VERSION
+#define FRUIT_VERSION "unknown"
+#endif
 
 namespace app {
 namespace {
@@ -62,7 +66,7 @@ struct Options {
     bool dumpStore = false;
     std::vector<std::string> resolve;
     std::optional<unsigned> seed;
-    bool help = false;
+    bool help = false, version = false, quiet = false;
     int playChapter = 0, playLevel = 0;
     std::optional<std::pair<std::string, int>> levelGoals;  // file and level to print
     bool autoplay = false, autoplayItems = false;
@@ -105,12 +109,17 @@ bool wholeNumberIn(const std::string& text, long lo, long hi, int& out) {
     return true;
 }
 
-// Any file, read as it is: one that cannot be read is data with no goals, not an error.
+// Any file, read as it is: one that cannot be read is data with no goals, as the game
+// reads it, not an error; a line on stderr says why there are none.
 int printLevelGoals(const std::string& path, int level) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream text;
     if (f) text << f.rdbuf();
-    std::fputs(goals::describe(goals::parseLevelGoals(text.str(), level)).c_str(), stdout);
+    std::string why;
+    const goals::LevelGoals g = goals::parseLevelGoals(text.str(), level, why);
+    if (!f || f.bad()) why = "cannot be read";
+    if (!why.empty()) std::fprintf(stderr, "fruitgame: warning: %s: %s; no goals\n", path.c_str(), why.c_str());
+    std::fputs(goals::describe(g).c_str(), stdout);
     std::fflush(stdout);
     return 0;
 }
@@ -129,9 +138,19 @@ struct Flag {
 const std::vector<Flag>& flags() {
     using V = const std::vector<std::string>&;
     static const std::vector<Flag> table = {
-        {"--help", "", "print this help and exit",
+        {"--help", "", "print this help and exit (also -h)",
          [](Options& o, V) {
              o.help = true;
+             return std::string();
+         }},
+        {"--version", "", "print the game's version and exit",
+         [](Options& o, V) {
+             o.version = true;
+             return std::string();
+         }},
+        {"--quiet", "", "no D/... debug lines on stderr (errors still show)",
+         [](Options& o, V) {
+             o.quiet = true;
              return std::string();
          }},
         {"--headless", "", "no window: off-screen, 1/60 s of game time a frame",
@@ -237,6 +256,7 @@ const OuterFlag kJavaHostFlags[] = {
 const OuterFlag kRunScriptFlags[] = {
     {"--java", "", "start under the desktop Java host (first flag)"},
     {"--install", "[PREFIX]", "install the game under PREFIX (/usr/local)"},
+    {"--uninstall", "[PREFIX]", "remove what --install put under PREFIX"},
 };
 
 const char* kUsage = "usage: fruitgame [FLAG]...   (fruitgame --help lists the flags)\n";
@@ -263,7 +283,7 @@ std::string helpText() {
     out << "\n./run [FLAG]... builds the game and starts it with these flags; it also takes:\n";
     for (const OuterFlag& f : kRunScriptFlags) line(f.name, f.values, f.help);
     out << "\nThe player's progress is kept in $XDG_DATA_HOME/fruitgame/settings.json (else\n"
-           "~/.local/share/fruitgame); give trial runs their own --save-dir DIR.\n"
+           "~/.local/share/fruitgame); give trial runs their own --save-dir DIR.\n\n"
            "Exit status: 0 done; 1 the game could not run or a check failed (no display,\n"
            "no content, a name not found, a screenshot not saved); 2 a bad command line or\n"
            "script; 3 another copy of the game is running with the same save folder.\n";
@@ -396,10 +416,16 @@ std::string defaultAssetRoot(std::string& tried) {
     }
     for (const std::string& place : {base + "assets", base + FRUIT_INSTALLED_ASSET_ROOT}) {
         std::error_code ec;
-        if (fs::is_directory(place, ec)) return place;
+        if (fs::is_directory(place, ec)) return fs::path(place).lexically_normal().string();
         tried += (tried.empty() ? "" : " and ") + place;
     }
     return "";
+}
+
+// The command the player typed, for hints: ./run says so through FRUIT_COMMAND_NAME.
+std::string commandName() {
+    const char* name = std::getenv("FRUIT_COMMAND_NAME");
+    return name && *name ? name : "fruitgame";
 }
 
 // Files every asset root holds: the first screens' layouts.
@@ -457,7 +483,7 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
         return 1;
     };
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        const std::string& a = args[i] == "-h" ? "--help" : args[i];
         auto flag = std::find_if(flags().begin(), flags().end(), [&](const Flag& f) { return a == f.name; });
         if (flag == flags().end()) {
             for (const OuterFlag& f : kJavaHostFlags) {
@@ -483,8 +509,15 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
         }
         if (std::string why = flag->set(o, values); !why.empty()) return bad(why);
     }
+    if (o.quiet) eng::log::setQuiet(true);
     if (o.help) {
         std::fputs(helpText().c_str(), stdout);
+        std::fflush(stdout);
+        done = true;
+        return 0;
+    }
+    if (o.version) {
+        std::printf("fruitgame %s\n", FRUIT_VERSION);
         std::fflush(stdout);
         done = true;
         return 0;
@@ -577,8 +610,8 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
             const bool unset = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
             return cannot("there is no display to open a window on (" +
                           (unset ? std::string("DISPLAY and WAYLAND_DISPLAY are not set") : runner->window->failure()) +
-                          ").\nTo run without a window, add --headless, for example:\n"
-                          "  fruitgame --headless --seconds 5 --screenshot shot.png");
+                          ").\nTo run without a window, add --headless, for example:\n  " + commandName() +
+                          " --headless --seconds 5 --screenshot shot.png");
         }
         if (!runner->window->ok()) {
             return cannot("no window could be opened (" + runner->window->failure() + "); try --headless");
@@ -605,7 +638,7 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
                 std::fprintf(stderr, "%s: not found\n", name.c_str());
                 ++missing;
             } else {
-                std::printf("%s -> %s\n", name.c_str(), path.c_str());
+                std::printf("%s -> %s\n", name.c_str(), fs::path(path).lexically_normal().c_str());
             }
         }
         done = true;

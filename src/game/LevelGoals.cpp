@@ -52,14 +52,34 @@ std::string join(const std::array<int, 3>& v) {
 }  // namespace
 
 LevelGoals parseLevelGoals(std::string_view text, int level) {
+    std::string why;
+    return parseLevelGoals(text, level, why);
+}
+
+LevelGoals parseLevelGoals(std::string_view text, int level, std::string& why) {
     LevelGoals g;
+    why.clear();
     rapidjson::Document doc;
     eng::json::parse(doc, std::string(text));
-    if (doc.HasParseError() || !doc.IsObject()) return g;
+    if (doc.HasParseError() || !doc.IsObject()) {
+        why = doc.HasParseError() ? "not JSON (an error at byte " + std::to_string(doc.GetErrorOffset()) + ")"
+                                  : "not a JSON object";
+        return g;
+    }
     const Value* data = nonEmptyArray(doc, "leveldata");
-    if (!data || level < 1 || rapidjson::SizeType(level) > data->Size()) return g;
+    if (!data) {
+        why = "no \"leveldata\" list";
+        return g;
+    }
+    if (level < 1 || rapidjson::SizeType(level) > data->Size()) {
+        why = "no level " + std::to_string(level) + " (it has levels 1 to " + std::to_string(data->Size()) + ")";
+        return g;
+    }
     const Value& entry = (*data)[rapidjson::SizeType(level - 1)];
-    if (!entry.IsObject()) return g;
+    if (!entry.IsObject()) {
+        why = "level " + std::to_string(level) + " is not an object";
+        return g;
+    }
     if (const Value* score = nonEmptyArray(entry, "score")) {
         g.hasScoreGoal = true;
         g.scoreTargets = threeOf(*score);

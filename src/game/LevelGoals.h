@@ -37,6 +37,8 @@ struct LevelGoals {
 // entry every value that is missing, not a 32-bit integer, or beyond the three places of the
 // model counts as absent (-1), and the rest is kept.
 LevelGoals parseLevelGoals(std::string_view text, int level);
+// The same; when the text gives no entry for the level, `why` says why ("" when it does).
+LevelGoals parseLevelGoals(std::string_view text, int level, std::string& why);
 
 // The six "key=value" lines of `fruitgame --level-goals`.
 std::string describe(const LevelGoals& g);

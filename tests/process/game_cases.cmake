@@ -9,11 +9,23 @@ game_case(help STATUS 0 ARGS "--help"
            "--java" "--install \\[PREFIX\\]" "settings.json"
   FORBIDDEN "native start")
 
-# No display: a plain message with the way to run headless, status 1, no probe noise.
+# -h is --help; --version prints the project's version alone.
+game_case(short_help STATUS 0 ARGS "-h" REQUIRED "^usage: fruitgame" "--version" FORBIDDEN "native start")
+game_case(version STATUS 0 ARGS "--version" REQUIRED "^fruitgame [0-9]+\\.[0-9]+[^\n]*\n\n$")
+
+# No display: a plain message with the way to run headless in the command the player
+# typed (./run says which), status 1, no probe noise.
 game_case(no_display STATUS 1 ARGS "${in_build} --seconds 1"
-  ENV -SDL_VIDEODRIVER -DISPLAY -WAYLAND_DISPLAY
-  REQUIRED "there is no display to open a window on" "add --headless"
+  ENV -SDL_VIDEODRIVER -DISPLAY -WAYLAND_DISPLAY -FRUIT_COMMAND_NAME
+  REQUIRED "there is no display to open a window on" "add --headless" "\n  fruitgame --headless --seconds 5"
   FORBIDDEN "XDG_RUNTIME_DIR" "runner: run ended")
+game_case(no_display_through_run STATUS 1 ARGS "${in_build} --seconds 1"
+  ENV -SDL_VIDEODRIVER -DISPLAY -WAYLAND_DISPLAY FRUIT_COMMAND_NAME=./run
+  REQUIRED "\n  \\./run --headless --seconds 5" FORBIDDEN "fruitgame --headless")
+
+# --quiet: no debug lines, and the run still does its work.
+game_case(quiet STATUS 0 ARGS "--headless --quiet ${in_build} --seconds 0.5 --screenshot shot.png"
+  FORBIDDEN "D/" MAGIC shot.png 89504e470d0a1a0a)
 
 # Without content the game stops before a window opens or the game starts.
 game_case(missing_asset_root STATUS 1 ARGS [[--asset-root "$WORK/none" --seconds 1]]
@@ -65,6 +77,10 @@ game_case(installed_from_another_folder INSTALL STATUS 0
   FILES prefix/share/icons/hicolor/256x256/apps/fruitgame.png prefix/share/icons/hicolor/scalable/apps/fruitgame.svg
   MAGIC shot.png 89504e470d0a1a0a
   CONTAINS prefix/share/applications/fruitgame.desktop "\nExec=[^\n]*/prefix/games/fruitgame\n")
+
+# --resolve prints plain paths, without the "games/../share" of the installed layout.
+game_case(resolve_installed INSTALL STATUS 0 ARGS "--resolve res/MainScene.csb"
+  REQUIRED "res/MainScene.csb -> /[^\n]*/prefix/share/games/fruitgame/res/MainScene.csb\n" FORBIDDEN "/../")
 
 # Every example script runs to its end with every name it taps found.
 file(GLOB examples ${SOURCE}/examples/scripts/*.txt)

@@ -1,23 +1,30 @@
 # `fruitgame --level-goals FILE LEVEL` as a process: the six lines for a level of a shipped
-# file, the "no goals" lines (status 0) for a file that cannot be read or parsed, and
-# status 2 for a missing argument.
+# file, the "no goals" lines (status 0) with a warning on stderr for a file that cannot be
+# read or parsed or lacks the level, and status 2 for a missing argument.
 set(none "hasScoreGoal=false\nscoreTargets=-1,-1,-1\ncutGoalKinds=-1,-1,-1\ncutGoalTargets=-1,-1,-1;-1,-1,-1;-1,-1,-1\nuseGoalKinds=-1,-1,-1\nuseGoalTargets=-1,-1,-1;-1,-1,-1;-1,-1,-1\n")
 file(MAKE_DIRECTORY ${WORK})
 file(WRITE ${WORK}/broken.json "{\"leveldata\": [{\"score\": [1,")
 set(failed "")
+# A fourth argument is a regex stderr must match; without it stderr must be empty.
 function(expect args want_rc want_out)
   execute_process(COMMAND ${EXE} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
   if(NOT rc EQUAL want_rc)
     set(failed "${failed}\n  ${args}: status ${rc}, wanted ${want_rc}\n${err}" PARENT_SCOPE)
   elseif(NOT want_out STREQUAL "-" AND NOT out STREQUAL want_out)
     set(failed "${failed}\n  ${args}: printed\n${out}wanted\n${want_out}" PARENT_SCOPE)
+  elseif(want_out STREQUAL "-")
+  elseif(ARGC GREATER 3 AND NOT err MATCHES "${ARGV3}")
+    set(failed "${failed}\n  ${args}: stderr\n${err}does not match ${ARGV3}" PARENT_SCOPE)
+  elseif(ARGC EQUAL 3 AND NOT err STREQUAL "")
+    set(failed "${failed}\n  ${args}: unexpected stderr\n${err}" PARENT_SCOPE)
   endif()
 endfunction()
 expect("--level-goals;${LEVELS}/1.json;5" 0
        "hasScoreGoal=true\nscoreTargets=120,210,420\ncutGoalKinds=3,12,-1\ncutGoalTargets=1,2,4;1,2,3;-1,-1,-1\nuseGoalKinds=-1,-1,-1\nuseGoalTargets=-1,-1,-1;-1,-1,-1;-1,-1,-1\n")
-expect("--level-goals;${WORK}/broken.json;1" 0 "${none}")
-expect("--level-goals;${WORK}/no-such-file.json;1" 0 "${none}")
-expect("--level-goals;${LEVELS}/1.json;99" 0 "${none}")
+expect("--level-goals;${WORK}/broken.json;1" 0 "${none}" "^fruitgame: warning: [^\n]*/broken.json: not JSON [^\n]*; no goals\n$")
+expect("--level-goals;${WORK}/no-such-file.json;1" 0 "${none}" "/no-such-file.json: cannot be read; no goals")
+expect("--level-goals;${LEVELS}/1.json;9" 0 "${none}" "/1.json: no level 9 \\(it has levels 1 to 8\\); no goals")
+expect("--level-goals;${LEVELS}/1.json;-1" 0 "${none}" "no level -1")
 expect("--level-goals;${LEVELS}/1.json" 2 "-")
 expect("--level-goals;${LEVELS}/1.json;two" 2 "-")
 if(failed)
