@@ -8,7 +8,13 @@
 //     store (read back every so often);
 //   - exactly one scene runs, and every node with activity belongs to it (none left over
 //     from a scene that is gone) unless a fade is under way;
-//   - no touch reaches a node beneath an open dialog.
+//   - no touch reaches a node beneath an open dialog;
+//   - the game never gets stuck: within kStuckSeconds of game time (longer than the 1 s
+//     fades) either a game runs (not paused, taking slices) or something changes that a
+//     player can see or keep: the running scene, a fade, an open dialog or what it shows,
+//     isPaused, the store. When that time passes with none of it, every button on screen is
+//     tapped in turn; if no tap changes any of them (a button's press feel does not count),
+//     the screen is stuck: a failure with the seed and the event.
 //
 // Now and then the process is "killed" and launched again over the same save folder, so the
 // game state is read back from the file as a new launch reads it.
@@ -16,6 +22,7 @@
 // Crashes, sanitizer reports and leaks end the run with their own report (run it in the
 // sanitized build). Usage: monkey [--events N] [--seed S] [--quiet]; the status is 0 when
 // every check held, 1 otherwise. scripts/monkey.sh runs long streams.
+#include <cxxabi.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +34,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/GameApplication.h"
@@ -63,7 +71,7 @@ struct Failure {
 
 class Monkey {
 public:
-    Monkey(unsigned seed, bool quiet) : rng_(seed), quiet_(quiet) {
+    Monkey(unsigned seed, bool quiet) : rng_(seed), seed_(seed), quiet_(quiet) {
         saveDir_ = fs::temp_directory_path() / ("fruit-monkey-" + std::to_string(::getpid()));
         fs::remove_all(saveDir_);
         fs::create_directories(saveDir_);
@@ -140,6 +148,7 @@ private:
     void steps(int n) {
         for (int i = 0; i < n && !eng::Director::get().ended(); ++i) {
             driver_->step(kDt);
+            sinceProgress_ += kDt;
             if (auto* game = dynamic_cast<GameScene*>(screen())) {
                 ++gameFrames_;
                 chaptersPlayed_ |= 1 << std::clamp(game->bigLevelId, 0, 3);
@@ -332,16 +341,116 @@ private:
                 }
             }
         }
+        checkLiveness();
+    }
+
+    // What a player can see change or keep, without a button's press feel (its scale).
+    struct Signature {
+        const void* scene = nullptr;
+        bool fading = false, ended = false;
+        int paused = -1;                                  // the game scene's isPaused; -1 for another screen
+        std::vector<std::pair<const Node*, Vec2>> shown;  // open dialogs and their shown parts, where they are
+        std::string store;
+        bool operator==(const Signature&) const = default;
+    };
+    Signature signature() const {
+        eng::Director& d = eng::Director::get();
+        Signature sig{d.runningScene(), d.inTransition(), d.ended()};
+        if (auto* game = dynamic_cast<GameScene*>(screen())) sig.paused = game->isPaused ? 1 : 0;
+        for (Node* dialog : openDialogs()) {
+            sig.shown.emplace_back(dialog, dialog->position());
+            for (Node* c : dialog->children()) {
+                if (c->visible()) sig.shown.emplace_back(c, c->position());
+            }
+        }
+        sig.store = eng::Store::get().dump();
+        return sig;
+    }
+    // A game runs and takes slices.
+    bool gameRuns() const {
+        auto* game = dynamic_cast<GameScene*>(screen());
+        return game && GameScene::isInGame && !game->isPaused && !eng::Director::get().inTransition();
+    }
+
+    static std::string className(const Node& n) {
+        int status = 0;
+        char* name = abi::__cxa_demangle(typeid(n).name(), nullptr, nullptr, &status);
+        std::string out = status == 0 && name ? name : typeid(n).name();
+        std::free(name);
+        return out;
+    }
+
+    void checkLiveness() {
+        // The host's resize to a design of 800 x 240 puts the upper half of every 800 x 480
+        // screen out of sight, the close buttons of some dialogs with it: the host asked for
+        // that, so the bound holds on the whole design area only.
+        const eng::Size vis = eng::Director::get().visibleSize();
+        if (gameRuns() || eng::Director::get().ended() || vis.width < 800.f || vis.height < 480.f) {
+            sinceProgress_ = 0.f;
+            return;
+        }
+        Signature now = signature();
+        if (!(now == lastSeen_)) {
+            lastSeen_ = std::move(now);
+            sinceProgress_ = 0.f;
+            return;
+        }
+        if (sinceProgress_ < kStuckSeconds) return;
+        // Long enough with nothing moving: does any button on screen still do something?
+        const float waited = sinceProgress_;
+        std::vector<const Node*> tried;
+        for (;;) {
+            std::vector<Node*> buttons, untried;
+            pressable(eng::Director::get().runningScene(), buttons);
+            for (Node* b : buttons) {
+                const Vec2 at = b->toWorld({b->size().width / 2, b->size().height / 2});
+                const bool onScreen = at.x >= 0 && at.y >= 0 && at.x < vis.width && at.y < vis.height;
+                if (onScreen && std::find(tried.begin(), tried.end(), b) == tried.end()) untried.push_back(b);
+            }
+            if (untried.empty()) break;
+            Node* b = untried[size_t(uniform(0, int(untried.size()) - 1))];
+            tried.push_back(b);
+            const Vec2 at = b->toWorld({b->size().width / 2, b->size().height / 2});
+            const Signature before = signature();
+            touchDown(at);
+            steps(1);
+            eng::Director::get().input().touchEnded(0, at);
+            for (int i = 0; i < kProbeFrames; ++i) {
+                if (gameRuns() || !(signature() == before)) {
+                    lastSeen_ = signature();
+                    sinceProgress_ = 0.f;
+                    return;
+                }
+                steps(1);
+            }
+        }
+        std::string shown;
+        for (Node* d : openDialogs()) shown += (shown.empty() ? "" : ", ") + d->name();
+        Node* s = screen();
+        fail("stuck: for " + std::to_string(int(waited)) +
+             " s of game time no game ran and nothing changed, and no tap on the " + std::to_string(tried.size()) +
+             " buttons on screen changed the scene, a dialog, isPaused or the store (screen '" +
+             (s ? s->name() : std::string("none")) + "' " + (s ? className(*s) : std::string()) +
+             ", open dialogs: " + (shown.empty() ? "none" : shown) + ")");
+        launch();  // a player would have to end the process
+        lastSeen_ = signature();
+        sinceProgress_ = 0.f;
     }
 
     void fail(const std::string& what) {
         if (!failures_.empty() && failures_.back().what == what) return;
         failures_.push_back({event_, what});
-        if (!quiet_) std::fprintf(stderr, "monkey: event %ld: %s\n", event_, what.c_str());
+        if (!quiet_) std::fprintf(stderr, "monkey: seed %u, event %ld: %s\n", seed_, event_, what.c_str());
     }
 
     std::mt19937 rng_;
+    unsigned seed_;
     bool quiet_;
+    // Game time since a game last ran or something last changed; the signature then.
+    static constexpr float kStuckSeconds = 3.f;
+    static constexpr int kProbeFrames = 90;  // 1.5 s after a tap: a fade and the 0.1 s before it
+    float sinceProgress_ = 0.f;
+    Signature lastSeen_;
     fs::path saveDir_;
     std::unique_ptr<testing_support::FakeHost> host_;
     std::unique_ptr<eng::HeadlessDriver> driver_;
