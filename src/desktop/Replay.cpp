@@ -1,6 +1,7 @@
 #include "desktop/Replay.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "app/LoadScene.h"
 #include "engine/director.h"
@@ -64,18 +66,34 @@ bool decodeKey(const std::string& word, std::string& key) {
     return !key.empty();
 }
 
+// Numbers go through std::to_chars and std::from_chars, which follow no locale (printf's
+// "%a" and strtof would write and want a decimal comma under some).
+
+// As "%a" writes it: "0x1.111112p-6", "-0x1p+0", "0x0p+0".
 std::string hexFloat(float v) {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%a", double(v));
-    return buf;
+    const double d = v;
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::hex);
+    std::string digits(buf, r.ptr);
+    if (!std::isfinite(d)) return (std::signbit(d) ? "-" : "") + digits;
+    return (std::signbit(d) ? "-0x" : "0x") + digits;
 }
 
+// A decimal or a hexadecimal ("0x...") number, with an optional sign.
 bool readFloat(const std::string& word, float& out) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtof(word.c_str(), &end);
-    return end && *end == '\0' && errno != ERANGE && std::isfinite(out);
+    std::string_view w(word);
+    const bool negative = !w.empty() && w[0] == '-';
+    if (!w.empty() && (w[0] == '-' || w[0] == '+')) w.remove_prefix(1);
+    auto format = std::chars_format::general;
+    if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
+        w.remove_prefix(2);
+        format = std::chars_format::hex;
+    }
+    if (w.empty() || w[0] == '-' || w[0] == '+') return false;
+    const auto r = std::from_chars(w.data(), w.data() + w.size(), out, format);
+    if (r.ec != std::errc() || r.ptr != w.data() + w.size() || !std::isfinite(out)) return false;
+    if (negative) out = -out;
+    return true;
 }
 
 bool readInt(const std::string& word, long lo, long hi, long& out) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -94,8 +95,9 @@ bool decimalSeconds(const std::string& v, double& out) {
         (dot != std::string::npos && v.find('.', dot + 1) != std::string::npos)) {
         return false;
     }
-    out = std::strtod(v.c_str(), nullptr);
-    return std::isfinite(out);
+    // from_chars follows no locale (strtod would want a decimal comma under some).
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), out);
+    return r.ec == std::errc() && r.ptr == v.data() + v.size() && std::isfinite(out);
 }
 
 // Digits with an optional leading minus, within [lo, hi].
