@@ -17,25 +17,34 @@
 //              so that present shows what drawing costs, and frames are paced to 60 a
 //              second by sleeping), with one llvmpipe thread and with mesa's default. One
 //              process plays the game each way, recording every third busy frame (its
-//              vertices and draw calls), and reports what each frame cost as it was played.
-//              Then the recorded frames are drawn again in alternating blocks, each way's and
-//              a flat loop's (the same vertices copied into one array and sent in one call
-//              with one texture), so that the costs of drawing compare within the same
-//              seconds of a shared machine; the two ways' pictures are compared pixel for
-//              pixel on three of them.
-//   callgrind  instructions outside SDL_RenderPresent per drawn quad over 120 busy frames in
-//              a window: the game each way (the whole frame: events, step, batching, SDL's
-//              queueing), and the flat loop (skipped without valgrind).
+//              vertices and draw calls), and reports what each frame cost as it was played
+//              and how many frames it presented a second ("fps as played": presents over
+//              wall time, not one over the median cost). Then the recorded frames are drawn
+//              again in alternating blocks, each way's and a flat loop's (the same vertices
+//              copied into one array and sent with the same textures and blend modes, one
+//              call per draw call of the game), so that the costs of drawing compare within
+//              the same seconds of a shared machine; the flat loop's pictures are compared
+//              pixel for pixel with the game's own (read back as the game drew them) and the
+//              two ways' with each other, on three frames. A probe measures llvmpipe's fill
+//              rate (blended and opaque, ns a pixel) in the same process, and every recorded
+//              frame's own pixels (the area of its triangles) give the time filling them
+//              would take: the floor a frame's drawing is held against.
+//   callgrind  instructions per drawn quad over 120 busy frames in a full-size window,
+//              SDL_RenderPresent (the rasterising) included: the game each way (the whole
+//              frame: events, step, batching, SDL's queueing, the present), and the flat loop
+//              (skipped without valgrind).
 //
 //   bench_busy_game [--asset-root DIR] [--no-callgrind]
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,7 +128,7 @@ int headlessChild() {
     eng::Director& d = eng::Director::get();
     eng::Renderer& r = stage.driver().renderer();
     std::vector<double> step[2], batch[2], frame[2], calls[2], quads[2], realTime[2], early[2], late[2];
-    double nodes[2] = {};
+    double nodes[2] = {}, unseen[2] = {};
     for (int round = 0; round < 10; ++round) {
         const bool after = round % 2 == 1;
         useWay(after);
@@ -162,6 +171,16 @@ int headlessChild() {
         late[after].push_back(bench::median(std::vector<double>(f.end() - 60, f.end())));
         realTime[after].push_back(frames * double(bench::kFrame) / (cpuNow() - t0));
         nodes[after] = double(game->playLayer->children().size());
+        // What nobody can see any more: spent bursts, and pieces at rest wholly below the
+        // bottom edge.
+        unseen[after] = 0;
+        for (eng::Node* c : game->playLayer->children()) {
+            if (auto* p = dynamic_cast<eng::ParticleSystem*>(c)) {
+                unseen[after] += !p->active();
+            } else {
+                unseen[after] += c->runningActionCount() == 0 && c->boundingBox().maxY() < 0.f;
+            }
+        }
     }
     for (bool after : {false, true}) {
         const std::string way = after ? ".after" : ".before";
@@ -175,6 +194,7 @@ int headlessChild() {
         bench::report("draw_calls_max" + way, percentile(calls[after], 1.0));
         bench::report("quads" + way, bench::median(quads[after]));
         bench::report("play_layer_nodes_at_end" + way, nodes[after]);
+        bench::report("play_layer_unseen_nodes_at_end" + way, unseen[after]);
     }
     return 0;
 }
@@ -238,19 +258,75 @@ void drawAsGame(SDL_Renderer* sdl, const Recorded& f) {
     }
 }
 
-// The flat loop's frame: the recorded vertices copied into one array and sent in one call.
-void drawFlat(SDL_Renderer* sdl, SDL_Texture* texture, const Recorded& f, std::vector<SDL_Vertex>& v,
-              std::vector<int>& i) {
+// The flat loop's frame: the recorded vertices copied into one array and sent with the
+// game's textures and blend modes, one call per draw call: the same pixels with nothing of
+// the game around them.
+void drawFlat(SDL_Renderer* sdl, const Recorded& f, std::vector<SDL_Vertex>& v, std::vector<int>& i) {
     clear(sdl);
     v.assign(f.vertices.begin(), f.vertices.end());
     i.assign(f.indices.begin(), f.indices.end());
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(sdl, texture, v.data(), int(v.size()), i.data(), int(i.size()));
+    for (const auto& c : f.calls) {
+        if (c.texture) {
+            SDL_SetTextureBlendMode(c.texture, c.mode);
+        } else {
+            SDL_SetRenderDrawBlendMode(sdl, c.mode);
+        }
+        SDL_RenderGeometry(sdl, c.texture, v.data(), int(v.size()), i.data() + c.firstIndex, int(c.indexCount));
+    }
 }
 
-SDL_Texture* flatTexture() {
+// The window pixels a recorded frame's triangles cover (overlaps counted as often as they
+// are drawn), blended and opaque.
+struct Coverage {
+    double blended = 0, opaque = 0;
+};
+Coverage coverageOf(const Recorded& f) {
+    Coverage c;
+    for (const auto& call : f.calls) {
+        double area = 0;
+        for (size_t k = call.firstIndex; k + 3 <= call.firstIndex + call.indexCount; k += 3) {
+            const SDL_FPoint a = f.vertices[size_t(f.indices[k])].position;
+            const SDL_FPoint b = f.vertices[size_t(f.indices[k + 1])].position;
+            const SDL_FPoint d = f.vertices[size_t(f.indices[k + 2])].position;
+            area += std::fabs(double(b.x - a.x) * double(d.y - a.y) - double(d.x - a.x) * double(b.y - a.y)) / 2;
+        }
+        (call.mode == SDL_BLENDMODE_NONE ? c.opaque : c.blended) += area;
+    }
+    return c;
+}
+
+// llvmpipe's fill rate in this process: a frame of `layers` window-sized quads of the fruit
+// sheet (blended or not) against an empty frame, both presented; ns a pixel, and the empty
+// frame's ms (the clear and the present every frame pays).
+struct FillRate {
+    double blendedNs = 0, opaqueNs = 0, emptyMs = 0;
+};
+FillRate probeFill(SDL_Renderer* sdl, SteppedClock& clock) {
     eng::Texture* t = eng::TextureCache::get().load("fruits.png");
-    return t ? t->sdl() : nullptr;
+    SDL_Texture* tex = t ? t->sdl() : nullptr;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl, &w, &h);
+    constexpr int kLayers = 4;
+    auto timed = [&](SDL_BlendMode mode, int layers) {
+        std::vector<double> ms;
+        for (int rep = 0; rep < 30; ++rep) {
+            clock.tick();
+            const double a = now();
+            clear(sdl);
+            if (tex) SDL_SetTextureBlendMode(tex, mode);
+            for (int l = 0; l < layers; ++l) SDL_RenderCopy(sdl, tex, nullptr, nullptr);
+            SDL_RenderPresent(sdl);
+            ms.push_back((now() - a) * 1e3);
+            clock.waitForNextFrame();
+        }
+        return bench::median(ms);
+    };
+    FillRate f;
+    f.emptyMs = timed(SDL_BLENDMODE_BLEND, 0);
+    const double px = double(w) * double(h) * kLayers;
+    f.blendedNs = std::max(0.0, timed(SDL_BLENDMODE_BLEND, kLayers) - f.emptyMs) * 1e6 / px;
+    f.opaqueNs = std::max(0.0, timed(SDL_BLENDMODE_NONE, kLayers) - f.emptyMs) * 1e6 / px;
+    return f;
 }
 
 std::vector<Uint32> readBack(SDL_Renderer* sdl) {
@@ -289,31 +365,52 @@ int windowChild(const std::string& root, bool oneThread) {
         return w.frame();
     };
     std::vector<Recorded> recorded[2];
+    // The game's own pixels of a few recorded frames (by their index), read back as drawn.
+    constexpr size_t kCompared[] = {0, 40, 80};
+    std::map<size_t, std::vector<Uint32>> gamePixels;
+    eng::Director& d = eng::Director::get();
     for (bool after : {false, true}) {
         useWay(after);
         app::setFixedSeed(5u);
         GameScene* game = newGame(frame);
         if (!game) return 1;
-        std::vector<double> frameMs, workMs, presentMs, calls, quads;
+        std::vector<double> frameMs, workMs, presentMs, calls, quads, presentedAt;
         int n = 0;
         const bool ok = playBusy(game, frame, [&] {
             if (!frame()) return false;
+            const double at = now();
             const auto& t = w.lastFrameTimes();
             frameMs.push_back((t.work() + t.present) * 1e3);
             workMs.push_back(t.work() * 1e3);
             presentMs.push_back(t.present * 1e3);
             calls.push_back(r.drawCalls());
             quads.push_back(r.quadsDrawn());
-            if (n++ % 3 == 0) recorded[after].push_back(record(r));
+            if (r.frameSent()) presentedAt.push_back(at);
+            if (n++ % 3 == 0) {
+                recorded[after].push_back(record(r));
+                const size_t k = recorded[after].size() - 1;
+                if (after && std::find(std::begin(kCompared), std::end(kCompared), k) != std::end(kCompared)) {
+                    // Drawn again as the game draws it (the back buffer is undefined after
+                    // a present) and read back; the next frame starts a little late.
+                    r.invalidate();
+                    d.render(r);
+                    gamePixels[k] = readBack(sdl);
+                    SDL_RenderPresent(sdl);
+                }
+            }
             return true;
         });
-        if (!ok || frameMs.empty()) return 1;
+        if (!ok || frameMs.empty() || presentedAt.size() < 2) return 1;
+        std::vector<double> gaps;
+        for (size_t k = 1; k < presentedAt.size(); ++k) gaps.push_back((presentedAt[k] - presentedAt[k - 1]) * 1e3);
         const std::string way = after ? ".after" : ".before";
         bench::report("played_frame_ms" + way, bench::median(frameMs));
         bench::report("played_frame_ms_p95" + way, percentile(frameMs, 0.95));
-        bench::report("played_fps" + way, 1e3 / bench::median(frameMs));
+        bench::report("played_fps" + way, double(presentedAt.size() - 1) / (presentedAt.back() - presentedAt.front()));
         bench::report("played_frames_over_16.7ms_percent" + way,
                       share(frameMs, [](double ms) { return ms > 1e3 / 60; }));
+        bench::report("presents_within_20ms_of_the_last_percent" + way,
+                      share(gaps, [](double ms) { return ms <= 20.0; }));
         bench::report("played_events_step_render_ms" + way, bench::median(workMs));
         bench::report("played_present_ms" + way, bench::median(presentMs));
         bench::report("draw_calls" + way, bench::median(calls));
@@ -323,7 +420,8 @@ int windowChild(const std::string& root, bool oneThread) {
 
     // The recorded frames again, in blocks: before, after, flat.
     const size_t count = std::min(recorded[0].size(), recorded[1].size());
-    SDL_Texture* texture = flatTexture();
+    if (count <= kCompared[2]) return 1;
+    const FillRate fill = probeFill(sdl, clock);
     std::vector<SDL_Vertex> v;
     std::vector<int> i;
     std::vector<double> drawn[3];
@@ -336,7 +434,7 @@ int windowChild(const std::string& root, bool oneThread) {
                 if (way < 2) {
                     drawAsGame(sdl, recorded[way][k]);
                 } else {
-                    drawFlat(sdl, texture, recorded[1][k], v, i);
+                    drawFlat(sdl, recorded[1][k], v, i);
                 }
                 SDL_RenderPresent(sdl);
                 drawn[way].push_back((now() - a) * 1e3);
@@ -352,18 +450,40 @@ int windowChild(const std::string& root, bool oneThread) {
     bench::report("flat_over_game.before", bench::median(drawn[2]) / bench::median(drawn[0]));
     bench::report("flat_over_game.after", bench::median(drawn[2]) / bench::median(drawn[1]));
 
-    // The same frame either way gives the same pixels.
-    double differing = 0;
-    for (size_t k : {size_t(0), count / 2, count - 1}) {
+    // The frames' own pixels and the time filling them takes at the probed rate.
+    std::vector<double> blendedPx, opaquePx, fillMs, overFill;
+    for (size_t k = 0; k < count; ++k) {
+        const Coverage c = coverageOf(recorded[1][k]);
+        blendedPx.push_back(c.blended);
+        opaquePx.push_back(c.opaque);
+        fillMs.push_back(fill.emptyMs + (c.blended * fill.blendedNs + c.opaque * fill.opaqueNs) * 1e-6);
+        overFill.push_back(drawn[1][k] / fillMs.back());
+    }
+    bench::report("fill_blended_ns_per_px", fill.blendedNs);
+    bench::report("fill_opaque_ns_per_px", fill.opaqueNs);
+    bench::report("fill_empty_frame_ms", fill.emptyMs);
+    bench::report("frame_blended_mpx", bench::median(blendedPx) * 1e-6);
+    bench::report("frame_opaque_mpx", bench::median(opaquePx) * 1e-6);
+    bench::report("frame_fill_ms", bench::median(fillMs));
+    bench::report("drawn_over_fill.after", bench::median(overFill));
+
+    // The flat loop draws the game's pixels; the two ways draw the same.
+    double flatDiffering = 0, waysDiffering = 0;
+    for (size_t k : kCompared) {
+        drawFlat(sdl, recorded[1][k], v, i);
+        const std::vector<Uint32> flat = readBack(sdl);
+        SDL_RenderPresent(sdl);
         drawAsGame(sdl, recorded[0][k]);
         const std::vector<Uint32> before = readBack(sdl);
         SDL_RenderPresent(sdl);
-        drawAsGame(sdl, recorded[1][k]);
-        const std::vector<Uint32> after = readBack(sdl);
-        SDL_RenderPresent(sdl);
-        for (size_t p = 0; p < before.size() && p < after.size(); ++p) differing += before[p] != after[p];
+        const std::vector<Uint32>& game = gamePixels[k];
+        for (size_t p = 0; p < flat.size(); ++p) {
+            flatDiffering += p >= game.size() || flat[p] != game[p];
+            waysDiffering += p >= before.size() || before[p] != game[p];
+        }
     }
-    bench::report("pixels_differing_in_3_frames", differing);
+    bench::report("flat_pixels_differing_from_game_in_3_frames", flatDiffering);
+    bench::report("pixels_differing_in_3_frames", waysDiffering);
     return 0;
 }
 
@@ -373,19 +493,18 @@ constexpr int kCallgrindFrames = 120;
 
 // The functions whose instructions callgrind collects (their names are given to it).
 [[gnu::noinline]] bool collectedGameFrame(eng::WindowDriver& w) { return w.frame(); }
-[[gnu::noinline]] void collectedFlatFrame(SDL_Renderer* sdl, SDL_Texture* texture, const Recorded& f,
-                                          std::vector<SDL_Vertex>& v, std::vector<int>& i) {
-    drawFlat(sdl, texture, f, v, i);
+[[gnu::noinline]] void collectedFlatFrame(SDL_Renderer* sdl, const Recorded& f, std::vector<SDL_Vertex>& v,
+                                          std::vector<int>& i) {
+    drawFlat(sdl, f, v, i);
     SDL_RenderPresent(sdl);
 }
 
 // Runs under valgrind: the game up to its busy part without rasterising, then
-// kCallgrindFrames busy frames, drawn by the game, or recorded and drawn by the flat loop.
-// The window is a tenth of the size: the same quads, but llvmpipe's rasterising (under
-// valgrind, and not counted) takes a fraction of the time.
+// kCallgrindFrames busy frames at the window's full size, drawn and presented by the game,
+// or recorded and drawn by the flat loop; llvmpipe's rasterising is counted.
 int callgrindChild(const std::string& root, bool after, bool flat) {
     bench::llvmpipeThreads(true);
-    bench::WindowGame window(root, 80, 48);
+    bench::WindowGame window(root);
     if (!window.ok()) return 1;
     eng::WindowDriver& w = window.window();
     eng::Renderer& r = w.renderer();
@@ -427,10 +546,9 @@ int callgrindChild(const std::string& root, bool after, bool flat) {
     });
     if (!ok || frames < kCallgrindFrames) return 1;
     if (flat) {
-        SDL_Texture* texture = flatTexture();
         std::vector<SDL_Vertex> v;
         std::vector<int> i;
-        for (const Recorded& f : recorded) collectedFlatFrame(r.sdl(), texture, f, v, i);
+        for (const Recorded& f : recorded) collectedFlatFrame(r.sdl(), f, v, i);
     }
     bench::report("quads_total", quads);
     return 0;
@@ -449,7 +567,7 @@ double callgrindPerQuad(const std::string& root, bool after, bool flat) {
                                 .string();
     std::string cmd = "valgrind --tool=callgrind -q --callgrind-out-file=" + out;
     cmd += " --toggle-collect='*collectedGameFrame*' --toggle-collect='*collectedFlatFrame*'";
-    cmd += " --toggle-collect='SDL_RenderPresent' '" + selfPath() + "' --callgrind ";
+    cmd += " '" + selfPath() + "' --callgrind ";
     cmd += flat ? "flat" : "game";
     cmd += after ? " --way after" : " --way before";
     cmd += " --asset-root '" + root + "'";
@@ -487,6 +605,47 @@ void printSide(const char* title, const bench::Figures& f) {
     }
 }
 
+// The lines of the goals this benchmark measures (scripts/bench.sh gathers them).
+void printGoals(const bench::Figures& headless, const bench::Figures& w) {
+    auto at = [](const bench::Figures& f, const std::string& k) {
+        const auto it = f.find(k);
+        return it == f.end() ? 0.0 : it->second;
+    };
+    const bool window = !w.empty();
+    const double mpx = at(w, "frame_blended_mpx") + at(w, "frame_opaque_mpx");
+    bench::goal(1, "pixels: the busy frame covers >= 30 % fewer pixels (tight meshes)",
+                window ? bench::fixed(mpx) + " Mpx a busy frame, as quads (no tight meshes built)" : "", false);
+    const double overFill = at(w, "drawn_over_fill.after");
+    bench::goal(1, "pixels: busy frame drawn in <= 1.2x llvmpipe's fill time of its own pixels",
+                window ? bench::fixed(overFill) + "x (" + bench::fixed(at(w, "drawn_ms.after")) + " ms against " +
+                             bench::fixed(at(w, "frame_fill_ms")) + " ms)"
+                       : "",
+                overFill <= 1.2);
+    const double p95 = at(w, "played_frame_ms_p95.after"),
+                 within = at(w, "presents_within_20ms_of_the_last_percent.after");
+    bench::goal(1, "pixels: busy frames p95 <= 16.7 ms, >= 99 % presented within 20 ms of the last",
+                window ? "p95 " + bench::fixed(p95) + " ms, " + bench::fixed(within, 1) + " % within 20 ms, " +
+                             bench::fixed(at(w, "played_fps.after"), 1) + " frames presented a second"
+                       : "",
+                p95 <= 1e3 / 60 && within >= 99.0);
+    const double first = at(headless, "frame_us_first_busy_second.after");
+    const double last = at(headless, "frame_us_last_busy_second.after");
+    const double unseen = at(headless, "play_layer_unseen_nodes_at_end.after");
+    bench::goal(7, "nothing kept that nobody sees: halves and spent bursts leave the play layer",
+                headless.empty() ? ""
+                                 : bench::fixed(unseen, 0) + " unseen of " +
+                                       bench::fixed(at(headless, "play_layer_nodes_at_end.after"), 0) +
+                                       " nodes on the play layer at the end; last busy second's frame " +
+                                       bench::fixed(first > 0 ? last / first : 0) + "x the first's",
+                !headless.empty() && unseen == 0);
+    const double flatDiff = at(w, "flat_pixels_differing_from_game_in_3_frames");
+    bench::goal(8, "honest benchmarks: the flat loop draws the game's pixels (same textures and blend modes)",
+                window ? bench::fixed(flatDiff, 0) + " pixels differ in 3 frames; flat/game drawing " +
+                             bench::fixed(at(w, "flat_over_game.after")) + "x"
+                       : "",
+                window && flatDiff == 0);
+}
+
 std::string stringArg(int argc, char** argv, const char* flag) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == flag) return argv[i + 1];
@@ -508,12 +667,15 @@ int main(int argc, char** argv) {
     if (const std::string mode = stringArg(argc, argv, "--callgrind"); !mode.empty()) {
         return callgrindChild(root, stringArg(argc, argv, "--way") == "after", mode == "flat");
     }
-    printSide("headless, a busy game of chapter 2 level 2 (medians of five games each way, CPU time)",
-              bench::inChild([] { return headlessChild(); }));
-    for (bool oneThread : {true, false}) {
-        printSide(oneThread ? "window, LP_NUM_THREADS=1" : "window, LP_NUM_THREADS unset",
-                  bench::inChild([&] { return windowChild(root, oneThread); }));
+    const bench::Figures headless = bench::inChild([] { return headlessChild(); });
+    printSide("headless, a busy game of chapter 2 level 2 (medians of five games each way, CPU time)", headless);
+    bench::Figures oneThread;
+    for (bool one : {true, false}) {
+        const bench::Figures f = bench::inChild([&] { return windowChild(root, one); });
+        printSide(one ? "window, LP_NUM_THREADS=1" : "window, LP_NUM_THREADS unset", f);
+        if (one) oneThread = f;
     }
+    printGoals(headless, oneThread);
     if (hasFlag(argc, argv, "--no-callgrind")) return 0;
     if (std::system("valgrind --version >/dev/null 2>&1") != 0) {
         std::printf("callgrind: skipped, valgrind is not installed (apt-get install valgrind)\n");
@@ -525,6 +687,6 @@ int main(int argc, char** argv) {
     f["flat_instructions_per_quad"] = callgrindPerQuad(root, true, true);
     f["flat_over_game.after"] = f["flat_instructions_per_quad"] / std::max(1.0, f["instructions_per_quad.after"]);
     f["flat_over_game.before"] = f["flat_instructions_per_quad"] / std::max(1.0, f["instructions_per_quad.before"]);
-    printSide("callgrind, 120 busy frames in the window, LP_NUM_THREADS=1, outside SDL_RenderPresent", f);
+    printSide("callgrind, 120 busy frames in the window, LP_NUM_THREADS=1, SDL_RenderPresent included", f);
     return 0;
 }
