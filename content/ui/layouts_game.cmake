@@ -33,6 +33,9 @@ ui_picture(OUT ${G}/head.png BODY ${P}/head.svg W 170 H 214)
 ui_digits(OUT ${G}/digits_gold.png GW 26 GH 36 FILL y)
 ui_digits(OUT ${G}/digits_big.png GW 34 GH 48 FILL y)
 ui_digits(OUT ${G}/digits_small.png GW 16 GH 22 FILL w)
+# The points that float up from a slice or a bomb: "+" and "-" (drawn as a minus sign) in
+# their ASCII places before the digits, so the label's text is plain "+3" or "-10".
+ui_digits(OUT ${G}/digits_points.png GW 20 GH 32 FILL w CHARS + _ − _ _ 0 1 2 3 4 5 6 7 8 9)
 
 # ---------------------------------------------------------------- dialogs
 ui_picture(OUT ${G}/dlg_pause.png BODY ${P}/dlg_pause.svg W 400 H 380 PANEL TITLE "Paused")

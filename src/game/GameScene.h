@@ -101,6 +101,11 @@ public:
     // ---- bomb (GameSceneBomb.cpp)
     void cutBomb();
 
+    // Points that float up from where they were won or lost ("+3", "-10" drawn with a minus sign) and fade: a
+    // node of the play layer that changes nothing else (GameSceneEffects.cpp).
+    void floatPoints(eng::Vec2 at, int points);
+    static constexpr const char* kFloatingPointsName = "FloatingPoints";
+
     // ---- tutorial (GameSceneTutorial.cpp)
     void enterGame();
     void newerHelp();

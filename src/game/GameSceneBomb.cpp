@@ -16,7 +16,7 @@ void GameScene::cutBomb() {
     run(act::sequence({act::ease(act::moveBy(0.1f, {50.f, 0.f}), ease::bounceOut),
                        act::ease(act::moveBy(0.2f, {-100.f, 0.f}), ease::bounceOut),
                        act::ease(act::moveBy(0.1f, {50.f, 0.f}), ease::bounceOut)}));
-    setScoreNum(-10);
+    setScoreNum(rules::kBombPoints);
     // Swapped out first, so the list is already empty while its objects go.
     std::vector<RefPtr<FruitSprite>> objects;
     objects.swap(flyingObjects);

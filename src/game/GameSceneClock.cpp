@@ -4,6 +4,9 @@
 
 #include "engine/action.h"
 #include "engine/log.h"
+#include "engine/store.h"
+#include "engine/text_label.h"
+#include "game/EndText.h"
 #include "game/GameScene.h"
 #include "host/JniUtil.h"
 #include "state/GameManager.h"
@@ -75,6 +78,13 @@ void GameScene::setGameTime(float delta) {
     }
 }
 
+namespace {
+// The line an end dialog adds under its score (a text node of the dialog layout).
+void setDialogLine(eng::Node* dialog, const char* name, const std::string& text) {
+    if (auto* line = dynamic_cast<eng::TextLabel*>(dialog ? dialog->childByName(name) : nullptr)) line->setText(text);
+}
+}  // namespace
+
 void GameScene::overGame() {
     GameManager* gm = GameManager::getInstance();
     sound::playEffect("gameover.mp3");
@@ -91,12 +101,20 @@ void GameScene::overGame() {
         if (auto* label = dynamic_cast<eng::AtlasLabel*>(overLayer ? overLayer->childByName("GO_Score_TA") : nullptr)) {
             label->setText(std::to_string(score));
         }
+        setDialogLine(
+            overLayer, "GO_Goal",
+            endtext::failedGoal(levelGoals(), score, cutGoalProgress, cutGoalCount, useGoalProgress, useGoalCount));
     } else {
         gm->setStarAndUnLock(stars);
         showAction(winLayer);
         if (auto* label = dynamic_cast<eng::AtlasLabel*>(winLayer ? winLayer->childByName("GW_Score") : nullptr)) {
             label->setText(std::to_string(score));
         }
+        const eng::Store& store = eng::Store::get();
+        setDialogLine(
+            winLayer, "GW_Hint",
+            endtext::nextLevelHint(stars, bigLevelId, levelId, store.intValue(GameManager::openLevelKey(bigLevelId), 1),
+                                   store.intValue(GameManager::kOpenBigLevelKey, 1)));
         if (stars >= 2) {
             run(eng::act::sequence({eng::act::delay(0.1f), eng::act::call([this, stars] { starAnimation(stars); })}));
         }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/action.h"
+#include "engine/atlas_label.h"
+#include "engine/easing.h"
 #include "engine/sprite.h"
 #include "game/GameScene.h"
 #include "ui/UIUtils.h"
@@ -14,6 +16,11 @@ const char* const kShalouGlow[4] = {"bg_shalou_1.png", "bg_shalou_2.png", "bg_sh
 const char* const kXgsyGlow[4] = {"bg_xgsy_2.png", "bg_xgsy_3.png", "bg_xgsy_4.png", "bg_xgsy_1.png"};
 constexpr float kGlowFrameSeconds = 0.2f;
 constexpr float kPromptSlide = 150.f;
+// Floating points: how far they rise and how long they stay (design units, seconds).
+constexpr float kPointsRise = 60.f, kPointsSeconds = 0.8f, kPointsFade = 0.3f;
+constexpr const char* kPointsAtlas = "res/img/game/digits_points.png";  // "+", "-" and the digits from '+'
+constexpr int kPointsGlyphWidth = 20, kPointsGlyphHeight = 32;
+constexpr int kPointsZ = 90;  // above the fruit and halves, under the combo pictures
 
 // A glow where the button's "Effect" marks it; returns the marker.
 eng::Node* addGlow(eng::Node* button, int frames, const char* const names[]) {
@@ -61,4 +68,21 @@ void GameScene::initEffect() {
 
     if (haveEquipId == 1 && equipHaveMarks[0]) equipHaveMarks[0]->setVisible(true);
     if (haveEquipId == 2 && equipHaveMarks[1]) equipHaveMarks[1]->setVisible(true);
+}
+
+void GameScene::floatPoints(eng::Vec2 at, int points) {
+    using namespace eng;
+    if (!playLayer) return;
+    // White glyphs with a dark outline, packed into the fruit sheet: readable on any
+    // background and juice, and drawn in the same call as the fruit beneath them.
+    AtlasLabel* label = AtlasLabel::create((points < 0 ? "-" : "+") + std::to_string(points < 0 ? -points : points),
+                                           kPointsAtlas, kPointsGlyphWidth, kPointsGlyphHeight, '+');
+    label->setName(kFloatingPointsName);
+    if (points < 0) label->setTint({255, 90, 70});
+    label->setPosition(at);
+    playLayer->addChild(label, kPointsZ);
+    label->run(act::spawn({act::ease(act::moveBy(kPointsSeconds, {0.f, kPointsRise}),
+                                     [](float t) { return 1.f - (1.f - t) * (1.f - t); }),
+                           act::sequence({act::delay(kPointsSeconds - kPointsFade), act::fadeOut(kPointsFade),
+                                          act::call([label] { label->removeFromParent(true); })})}));
 }

@@ -48,6 +48,7 @@ void GameScene::onTouchMoved(const eng::Touch& touch) {
             ++cutGoalProgress[i];
             showProgress(cutGoalLabels[i], cutGoalProgress[i]);
             setScoreNum(rules::kBigFruitStepPoints);
+            floatPoints(bigFruit->position(), rules::kBigFruitStepPoints);
             eng::ParticleSystem* juice = eng::ParticleSystem::create(bigFruit->getParticleName());
             juice->setPosition(bigFruit->position());
             juice->setAutoRemoveOnFinish(true);
@@ -72,6 +73,7 @@ void GameScene::onTouchMoved(const eng::Touch& touch) {
         if (type == FruitSprite::kBombType) {
             if (haveEquipId == 2) continue;  // the second blade makes bombs harmless
             sound::playEffect("zdbomb.mp3");
+            floatPoints(object->position(), rules::kBombPoints);
             cutBomb();
             return;
         }
@@ -80,7 +82,9 @@ void GameScene::onTouchMoved(const eng::Touch& touch) {
         if (gm->getIsHaveMusic()) sound::playEffect("impact_" + std::to_string(oneOf(4)) + ".mp3");
         object->cut(playLayer);
         object->removeFromParent(true);
-        setScoreNum(rules::fruitPoints(type, gm->getDoubleTemp(), haveEquipId));
+        const int points = rules::fruitPoints(type, gm->getDoubleTemp(), haveEquipId);
+        setScoreNum(points);
+        floatPoints(object->position(), points);
         const std::string stain = object->getMarkName() + std::to_string(oneOf(2)) + ".png";
         eng::Sprite* mark = eng::Sprite::createWithFrameName(stain);
         mark->setPosition(p);

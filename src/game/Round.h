@@ -17,6 +17,9 @@ constexpr float kWarningSeconds = 10.f;
 // The score after adding delta: never below 0, and no sum wraps it.
 int addScore(int score, int delta);
 
+// Points a bomb that goes off costs.
+constexpr int kBombPoints = -10;
+
 // Points of a sliced fruit of `kind` (0 to 13) with the store's score factor and the
 // equipment in use (1: the score blade, x1.2 truncated).
 int fruitPoints(int kind, int scoreFactor, int equipId);
