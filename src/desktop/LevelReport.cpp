@@ -30,6 +30,7 @@
 #include "engine/particles.h"
 #include "engine/safe_file.h"
 #include "engine/store.h"
+#include "state/Chapters.h"
 #include "state/GameManager.h"
 #include "state/Random.h"
 
@@ -41,7 +42,7 @@ const char* const kReportStoreJson =
 
 namespace {
 
-constexpr int kChapters = 3, kLevels = 8;
+constexpr int kChapters = chapters::kChapterCount, kLevels = chapters::kLevelsPerChapter;
 // A game that has not ended after this much game time is a failure of the report.
 constexpr float kLongestGameSeconds = 180.f;
 

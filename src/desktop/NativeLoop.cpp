@@ -20,6 +20,7 @@
 #include "host/JniHelper.h"
 #include "host/JniUtil.h"
 #include "host/NumberLocale.h"
+#include "state/Chapters.h"
 #include "state/GameManager.h"
 #include "ui/FreeGift.h"
 
@@ -83,7 +84,8 @@ std::string stateText() {
     add("equip1", gm->getIsHaveEquip1());
     add("equip2", gm->getIsHaveEquip2());
     add("openBig", s.intValue(GameManager::kOpenBigLevelKey, 1));
-    for (int c = 1; c <= 3; ++c) add(("open" + std::to_string(c)).c_str(), s.intValue(GameManager::openLevelKey(c), 1));
+    for (int c = 1; c <= chapters::kChapterCount; ++c)
+        add(("open" + std::to_string(c)).c_str(), s.intValue(GameManager::openLevelKey(c), 1));
     add("dealButton", gm->dealButton);
     add("mustPause", GameScene::mustPauseGame);
     add("jlwp", FreeGift::jlwp);

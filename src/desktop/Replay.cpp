@@ -15,6 +15,7 @@
 #include "engine/director.h"
 #include "engine/particles.h"
 #include "engine/safe_file.h"
+#include "state/Chapters.h"
 #include "state/GameManager.h"
 #include "state/Random.h"
 
@@ -266,8 +267,10 @@ std::optional<Replay> parseReplay(const std::string& text, std::string& error) {
         if (part == Part::Header) {
             long a = 0, b = 0;
             if (verb == "level") {
-                if (w.size() != 3 || !readInt(w[1], 1, 3, a) || !readInt(w[2], 1, 8, b)) {
-                    return fail("expected: level CHAPTER(1-3) LEVEL(1-8)");
+                if (w.size() != 3 || !readInt(w[1], 1, chapters::kChapterCount, a) ||
+                    !readInt(w[2], 1, chapters::kLevelsPerChapter, b)) {
+                    return fail("expected: level CHAPTER(1-" + std::to_string(chapters::kChapterCount) + ") LEVEL(1-" +
+                                std::to_string(chapters::kLevelsPerChapter) + ")");
                 }
                 r.chapter = int(a);
                 r.level = int(b);

@@ -38,6 +38,7 @@
 #include "game/LevelGoals.h"
 #include "host/BuiltInHost.h"
 #include "host/JniHelper.h"
+#include "state/Chapters.h"
 #include "state/Random.h"
 #include "ui/UIUtils.h"
 
@@ -139,6 +140,10 @@ struct Flag {
 
 const std::vector<Flag>& flags() {
     using V = const std::vector<std::string>&;
+    static const std::string chapterRange = "1-" + std::to_string(chapters::kChapterCount);
+    static const std::string levelRange = "1-" + std::to_string(chapters::kLevelsPerChapter);
+    static const std::string playHelp =
+        "after loading, play chapter C (" + chapterRange + ") level L (" + levelRange + "), open or not";
     static const std::vector<Flag> table = {
         {"--help", "", "print this help and exit (also -h)",
          [](Options& o, V) {
@@ -195,11 +200,14 @@ const std::vector<Flag>& flags() {
              o.seed = unsigned(n);
              return std::string();
          }},
-        {"--play", "C L", "after loading, play chapter C (1-3) level L (1-8), open or not",
+        {"--play", "C L", playHelp.c_str(),
          [](Options& o, V v) {
-             if (wholeNumberIn(v[0], 1, 3, o.playChapter) && wholeNumberIn(v[1], 1, 8, o.playLevel))
+             if (wholeNumberIn(v[0], 1, chapters::kChapterCount, o.playChapter) &&
+                 wholeNumberIn(v[1], 1, chapters::kLevelsPerChapter, o.playLevel))
                  return std::string();
-             return "--play needs a chapter from 1 to 3 and a level from 1 to 8, not '" + v[0] + " " + v[1] + "'";
+             return "--play needs a chapter from 1 to " + std::to_string(chapters::kChapterCount) +
+                    " and a level from 1 to " + std::to_string(chapters::kLevelsPerChapter) + ", not '" + v[0] + " " +
+                    v[1] + "'";
          }},
         {"--level-goals", "FILE L", "print the goals of level L of a level file, then exit",
          [](Options& o, V v) {

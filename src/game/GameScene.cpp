@@ -44,15 +44,21 @@ std::vector<std::string> GameScene::images(int chapter) {
     std::vector<std::string> files;
     auto add = [&files](const std::vector<std::string>& more) { files.insert(files.end(), more.begin(), more.end()); };
     for (const char* layout : {kGameLayout, kDialogLayout, kFlashLayout}) add(eng::layoutImages(layout));
-    if (chapter == 1) {
-        // Only chapter 1 has help pages, lessons and the message dialog.
-        add(eng::layoutImages(kHelpLayout));
-        add(eng::layoutImages(kTeachLayout));
-        add(Toast::images());
+    // The help pages, lessons and message dialog of the chapter's scripted moments.
+    bool help = false, lessons = false, message = false;
+    for (int level = 1; level <= chapters::kLevelsPerChapter; ++level) {
+        const rules::LevelMoments m = rules::momentsOf(chapter, level);
+        help = help || m.firstHelpPage > 0;
+        lessons = lessons || m.itemLessons;
+        message = message || m.messageBeforeStart;
     }
+    if (help) add(eng::layoutImages(kHelpLayout));
+    if (lessons) add(eng::layoutImages(kTeachLayout));
+    if (message) add(Toast::images());
     const std::string c = std::to_string(chapter);
     files.push_back("res/img/Background/Bg_Game_" + c + ".jpg");
-    for (int level = 1; level <= 8; ++level) files.push_back(c + "/GamePrompt_" + std::to_string(level) + ".png");
+    for (int level = 1; level <= chapters::kLevelsPerChapter; ++level)
+        files.push_back(c + "/GamePrompt_" + std::to_string(level) + ".png");
     for (int number : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 50, 100, 111}) {
         files.push_back("task_" + std::to_string(number) + ".png");
     }

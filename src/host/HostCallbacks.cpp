@@ -78,20 +78,9 @@ void onFreeGift(int) {
 }
 
 void onFreepayresult(int kind, int count) {
-    GameManager* gm = GameManager::getInstance();
-    switch (kind) {
-        case 0:
-            gm->award(count, 0, 0);
-            break;
-        case 1:
-            gm->award(0, 0, count);
-            break;
-        case 2:
-            gm->award(0, count, 0);
-            break;
-        default:
-            break;
-    }
+    // The host's item numbers.
+    static constexpr Item kItems[] = {Item::Shalou, Item::Fuhuo, Item::Xgsy};
+    if (kind >= 0 && kind < int(std::size(kItems))) GameManager::getInstance()->award(kItems[kind], count);
 }
 
 void onGetFreePayResultById(int id) { GameManager::getInstance()->getFreePayResultById(id); }

@@ -14,6 +14,7 @@
 #include "game/GameScene.h"
 #include "host/JniUtil.h"
 #include "menus/BigLevelScene.h"
+#include "state/Chapters.h"
 #include "state/GameManager.h"
 #include "ui/ButtonFeel.h"
 #include "ui/Sound.h"
@@ -31,7 +32,7 @@ LevelScene* LevelScene::create() { return createLayer<LevelScene>(); }
 
 std::vector<std::string> LevelScene::images() {
     std::vector<std::string> files = eng::layoutImages(kLayout);
-    for (int chapter = 1; chapter <= 3; ++chapter) {
+    for (int chapter = 1; chapter <= chapters::kChapterCount; ++chapter) {
         files.push_back(backgroundOf(chapter));
         files.push_back(titleOf(chapter));
     }
@@ -86,7 +87,7 @@ void LevelScene::loadLevelData(int chapter) {
     eng::Store& store = eng::Store::get();
     // Level 1 is open to everyone: a damaged value below it must not lock the chapter.
     open_ = std::max(1, store.intValue(GameManager::openLevelKey(chapter), 1));
-    for (int i = 1; i <= 8; ++i) {
+    for (int i = 1; i <= chapters::kLevelsPerChapter; ++i) {
         auto* button =
             dynamic_cast<eng::Button*>(levelPanel ? levelPanel->childByName("Level_" + std::to_string(i)) : nullptr);
         levelButtons[i - 1] = button;
@@ -113,7 +114,7 @@ void LevelScene::dealLevelClick(eng::Button* button, eng::TouchEventKind kind) {
     // The level buttons have no click sound.
     if (!ui::buttonFeel(button, kind, nullptr)) return;
     const int level = button->tag();
-    if (level > open_ || level < 1 || level > 8) return;
+    if (level > open_ || level < 1 || level > chapters::kLevelsPerChapter) return;
     GameManager::getInstance()->setLevelId(level);
     eng::Director::get().replaceScene(GameScene::createScene());
 }

@@ -9,6 +9,7 @@
 #include "engine/button.h"
 #include "engine/image_view.h"
 #include "menus/BaseLayer.h"
+#include "state/Chapters.h"
 
 class LevelScene : public BaseLayer {
 public:
@@ -35,7 +36,7 @@ public:
     eng::Node* levelPanel = nullptr;
     eng::ImageView* levelTitle = nullptr;
     eng::Button* backBtn = nullptr;
-    std::array<eng::Button*, 8> levelButtons{};
+    std::array<eng::Button*, chapters::kLevelsPerChapter> levelButtons{};
 
     int chapter() const { return chapter_; }
     int openLevel() const { return open_; }

@@ -1,8 +1,8 @@
 #pragma once
 // The chapters of the game, one row each: everything that differs from one chapter to the
 // next apart from its content files. The menus, the store, the game and the desktop tooling
-// read the number of chapters and levels here; the content build reads kChapterCount and
-// kLevelsPerChapter from this file too (content/cmake/FruitContent.cmake).
+// read the number of chapters and levels here; the content build reads kChapterCount from
+// this file too (content/cmake/FruitContent.cmake, FRUIT_CHAPTERS).
 //
 // A new chapter is a row here plus its content: the level file "<chapter>.json", its
 // background, goal pictures and title (docs/content.md, "Another chapter").
@@ -35,7 +35,9 @@ inline constexpr Chapter kChapters[] = {
     {2, Arc::DoubleJump, 1.0f, "Level2T"},
     {3, Arc::Fall, 0.91f, nullptr},
 };
-constexpr int kChapterCount = int(std::size(kChapters));
+// Written out, for the content build to read.
+constexpr int kChapterCount = 3;
+static_assert(kChapterCount == int(std::size(kChapters)), "one row per chapter");
 
 constexpr bool isChapter(int c) { return c >= 1 && c <= kChapterCount; }
 constexpr bool isLevel(int c, int l) { return isChapter(c) && l >= 1 && l <= kLevelsPerChapter; }

@@ -6,6 +6,7 @@
 #include "engine/node.h"
 #include "engine/store.h"
 #include "game/GameScene.h"
+#include "state/Chapters.h"
 
 namespace {
 constexpr const char* kLogChannel = "GameManager";
@@ -127,14 +128,44 @@ int addCount(int count, int delta) {
 }  // namespace
 
 // A grant of several keys is one batch of the store: a crash keeps all of it or none.
-void GameManager::award(int shalou, int xgsy, int fuhuo) {
+void GameManager::award(const ItemCounts& counts) {
     {
         eng::Store::Batch batch(store());
-        setFuhuoNum(addCount(fuhuoNum, fuhuo));
-        setShalouNum(addCount(shalouNum, shalou));
-        setXgsyNum(addCount(xgsyNum, xgsy));
+        for (Item item : {Item::Fuhuo, Item::Shalou, Item::Xgsy}) {
+            setItemNum(item, addCount(getItemNum(item), counts[size_t(item)]));
+        }
     }
     if (GameScene::isInGame && gameScene) gameScene->refushTextAlas();
+}
+
+void GameManager::award(Item item, int count) {
+    ItemCounts counts{};
+    counts[size_t(item)] = count;
+    award(counts);
+}
+
+int GameManager::getItemNum(Item item) const {
+    switch (item) {
+        case Item::Shalou:
+            return shalouNum;
+        case Item::Xgsy:
+            return xgsyNum;
+        case Item::Fuhuo:
+            break;
+    }
+    return fuhuoNum;
+}
+
+void GameManager::setItemNum(Item item, int v) {
+    switch (item) {
+        case Item::Shalou:
+            return setShalouNum(v);
+        case Item::Xgsy:
+            return setXgsyNum(v);
+        case Item::Fuhuo:
+            break;
+    }
+    setFuhuoNum(v);
 }
 
 void GameManager::getSuperBigGift() {
@@ -210,7 +241,7 @@ void GameManager::resumeGame() {
 
 std::string GameManager::openLevelKey(int chapter) {
     static const std::string base = "openLevelId_";
-    if (chapter < 1 || chapter > 3) return {};
+    if (!chapters::isChapter(chapter)) return {};
     return base.substr(size_t(chapter));
 }
 
@@ -220,9 +251,9 @@ std::string GameManager::starKey(int chapter, int level) {
 
 void GameManager::setStarAndUnLock(int stars) {
     const int c = bigLevelId, l = levelId;
-    // Outside the 3 x 8 grid the keys would be nonsense ("openLevelId_", "Star_0_0"):
-    // nothing is recorded rather than writing keys no screen reads.
-    if (c < 1 || c > 3 || l < 1 || l > 8) {
+    // Outside the grid of chapters and levels the keys would be nonsense ("openLevelId_",
+    // "Star_0_0"): nothing is recorded rather than writing keys no screen reads.
+    if (!chapters::isLevel(c, l)) {
         eng::log::debugf(kLogChannel, "setStarAndUnLock(%d) for chapter %d level %d: no such level, nothing recorded",
                          stars, c, l);
         return;
@@ -236,24 +267,25 @@ void GameManager::setStarAndUnLock(int stars) {
     if (stars > s.intValue(star, 0)) s.setInt(star, stars);
     if (stars < 2) return;
     if (l < open) return;
-    if (l <= 7) {
+    if (l < chapters::kLevelsPerChapter) {
         s.setInt(openKey, l + 1);
         return;
     }
-    // A stored count outside 1 to 3 (a damaged or edited file) is read as the nearest sound
-    // one, so that the unlock below never writes a key of no chapter or lowers chapter 1.
-    const int chapters = std::clamp(s.intValue(kOpenBigLevelKey, 1), 1, 3);
-    if (chapters == 3) return;
-    if (c < chapters) return;
-    s.setInt(kOpenBigLevelKey, chapters + 1);
+    // A stored count outside the chapters there are (a damaged or edited file) is read as the
+    // nearest sound one, so that the unlock below never writes a key of no chapter or lowers
+    // chapter 1.
+    const int opened = std::clamp(s.intValue(kOpenBigLevelKey, 1), 1, chapters::kChapterCount);
+    if (opened == chapters::kChapterCount) return;
+    if (c < opened) return;
+    s.setInt(kOpenBigLevelKey, opened + 1);
     // Progress only grows: levels already open in the next chapter stay open.
-    const std::string nextKey = openLevelKey(chapters + 1);
+    const std::string nextKey = openLevelKey(opened + 1);
     if (!s.has(nextKey) || s.intValue(nextKey, 1) < 1) s.setInt(nextKey, 1);
 }
 
 void GameManager::openAllLevel() {
     eng::Store& s = store();
     eng::Store::Batch batch(s);
-    s.setInt(kOpenBigLevelKey, 3);
-    for (int c = 1; c <= 3; ++c) s.setInt(openLevelKey(c), 8);
+    s.setInt(kOpenBigLevelKey, chapters::kChapterCount);
+    for (int c = 1; c <= chapters::kChapterCount; ++c) s.setInt(openLevelKey(c), chapters::kLevelsPerChapter);
 }

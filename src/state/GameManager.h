@@ -15,6 +15,7 @@
 // it or none.
 //
 // Everything runs on the game-loop thread.
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <string>
@@ -49,6 +50,12 @@ private:
     T* typed_ = nullptr;
     eng::Node* node_ = nullptr;
 };
+
+// The consumable items: the hourglass (ten more seconds), the xgsy rush and the revive.
+enum class Item { Shalou, Xgsy, Fuhuo };
+constexpr int kItemKinds = 3;
+// A count of each item, by Item.
+using ItemCounts = std::array<int, kItemKinds>;
 
 class GameManager {
 public:
@@ -92,9 +99,15 @@ public:
     void setgGameScene(GameScene* scene) { gameScene = scene; }
     GameScene* getgGameScene() const { return gameScene; }
 
+    // The count of an item, and its clamping setter.
+    int getItemNum(Item item) const;
+    void setItemNum(Item item, int v);
     // Adds to the revive, hourglass and xgsy counts (in that order, each through its
     // clamping setter) and refreshes the game scene's counters while a game is on screen.
-    void award(int shalou, int xgsy, int fuhuo);
+    void award(const ItemCounts& counts);
+    void award(Item item, int count);
+    // The same by position: hourglasses, xgsy items, revives.
+    void award(int shalou, int xgsy, int fuhuo) { award(ItemCounts{shalou, xgsy, fuhuo}); }
     void getSuperBigGift();
     void getFirstGameAward();
     // The free reward with number id (0 to 9; others give nothing).

@@ -124,10 +124,10 @@ void FreeGift::createUi(int kind) {
             // The prize is granted as the dialog is filled; a host number above 1 grants nothing.
             if (buttonState == 5) {
                 addSprite(this, "freeGift/3.png", centre, 0, kPrizeTag);
-                GameManager::getInstance()->award(1, 0, 0);
+                GameManager::getInstance()->award(Item::Shalou, 1);
             } else if (buttonState == 6) {
                 addSprite(this, "freeGift/4.png", centre, 0, kPrizeTag);
-                GameManager::getInstance()->award(0, 1, 0);
+                GameManager::getInstance()->award(Item::Xgsy, 1);
             }
             break;
         }
@@ -162,9 +162,9 @@ void FreeGift::delayAward(float) {
                 prize->setImage(hourglass ? "freeGift/3.png" : "freeGift/4.png");
             }
             if (hourglass) {
-                gm->award(1, 0, 0);
+                gm->award(Item::Shalou, 1);
             } else {
-                gm->award(0, 1, 0);
+                gm->award(Item::Xgsy, 1);
                 eng::log::debug(kLogChannel, "222");
             }
             if (freeButton) freeButton->setVisible(false);

@@ -128,6 +128,30 @@ TEST_F(GameManagerTest, CountSettersAndAwardNeverGoBelowZero) {
     }
 }
 
+TEST_F(GameManagerTest, AnItemGrantedByNameRaisesItsOwnCountOnly) {
+    struct Case {
+        Item item;
+        const char* key;
+        int (GameManager::*get)() const;
+    };
+    const Case cases[] = {{Item::Shalou, "shalouNum", &GameManager::getShalouNum},
+                          {Item::Xgsy, "xgsyNum", &GameManager::getXgsyNum},
+                          {Item::Fuhuo, "fuhuoNum", &GameManager::getFuhuoNum}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        for (const Case& other : cases) gm()->setItemNum(other.item, 1);
+        gm()->award(c.item, 2);
+        for (const Case& other : cases) {
+            const int want = other.item == c.item ? 3 : 1;
+            EXPECT_EQ((gm()->*other.get)(), want) << other.key;
+            EXPECT_EQ(gm()->getItemNum(other.item), want) << other.key;
+            EXPECT_EQ(onDisk().intValue(other.key, -1), want) << other.key;
+        }
+        gm()->setItemNum(c.item, -4);  // the setters' floor
+        EXPECT_EQ((gm()->*c.get)(), 0);
+    }
+}
+
 TEST_F(GameManagerTest, FreeRewardsByNumber) {
     struct Case {
         int id;

@@ -1,6 +1,6 @@
 # Chapter backgrounds, 800 x 480 JPEG: each chapter_<n>.svg holds both pictures of its
 # chapter, "game" (Bg_Game_<n>) and "level" (LevelBg_<n>); a stylesheet hides the other.
-foreach(n 1 2 3)
+foreach(n ${FRUIT_CHAPTERS})
   foreach(kind game level)
     if(kind STREQUAL "game")
       set(name Bg_Game_${n})
