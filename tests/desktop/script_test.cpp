@@ -204,16 +204,22 @@ TEST_F(RunnerTest, LayoutShowsOneLayoutAloneAndAMissingOneFails) {
 }
 
 TEST_F(RunnerTest, AHeadlessRunEndsOnAQuitRequest) {
-    // Ctrl-C and SIGTERM reach a headless run as SDL's quit event.
+    // A quit event ends a headless run as cleanly as its end would, screenshot included
+    // (SIGINT and SIGTERM: tests/process, the game cases).
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     std::string err;
-    ASSERT_EQ(start({"--headless", "--asset-root", FRUIT_ASSET_ROOT, "--save-dir", (dir / "save").string()}, err), 0);
+    const fs::path shot = dir / "quit.png";
+    ASSERT_EQ(start({"--headless", "--asset-root", FRUIT_ASSET_ROOT, "--save-dir", (dir / "save").string(),
+                     "--screenshot", shot.string()},
+                    err),
+              0);
     EXPECT_TRUE(app::runnerFrame());
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
     EXPECT_FALSE(app::runnerFrame());
     EXPECT_EQ(app::runnerFinish(), 0);
+    EXPECT_GT(fs::file_size(shot), 0u);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
