@@ -1,11 +1,14 @@
 #pragma once
 // The seeded stream of saved changes that the kill loop and the two-copy stress make, and
 // the states it must leave: what a folder must hold after a number of acknowledged changes.
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <utility>
 
+#include "engine/log.h"
 #include "engine/store.h"
 #include "state/GameManager.h"
 
@@ -64,6 +67,61 @@ inline std::pair<std::string, std::string> expected(const std::string& start, ui
     std::string before = eng::Store::get().dump();
     change(gm, rng);
     return {before, eng::Store::get().dump()};
+}
+
+inline std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What a folder holds after its writer was killed.
+struct AfterKill {
+    std::string failure;  // empty when the folder holds what it must
+    std::string found;    // its state, as a dump
+    bool inFlightKept = false;
+    int unfinishedWrites = 0;
+};
+
+// Checks `dir` after the writer that started from `start` (a dump) with the stream of
+// `seed` was killed having acknowledged `acked` changes: no copy kept aside, a file that
+// parses, and a restart (of this process's store, which holds the folder afterwards) that
+// logs no problem and finds exactly the state after `acked` changes or after `acked + 1`.
+inline AfterKill checkAfterKill(const std::string& dir, const std::string& start, uint32_t seed, long acked) {
+    namespace fs = std::filesystem;
+    AfterKill out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".tmp") != std::string::npos) ++out.unfinishedWrites;
+        if (name.find(".damaged") != std::string::npos) out.failure += " a copy was kept aside: " + name + ";";
+    }
+    const fs::path file = fs::path(dir) / eng::Store::kFileName;
+    if (fs::exists(file)) {
+        const eng::Store::Parsed parsed = eng::Store::parse(readFile(file));
+        if (!parsed.problem.empty()) out.failure += " the file does not parse (" + parsed.problem + ");";
+    }
+    const auto [before, after] = expected(start, seed, acked);
+    std::string problems;
+    eng::log::Sink previous = eng::log::setSink([&](std::string_view tag, std::string_view line) {
+        for (const char* bad : {"damaged", "unreadable", "cannot", "another copy"}) {
+            if (line.find(bad) != std::string_view::npos) {
+                problems += std::string(tag) + ": " + std::string(line) + "\n";
+                break;
+            }
+        }
+    });
+    eng::Store::get().setDirectory(dir);  // the restart
+    eng::log::setSink(previous);
+    out.found = eng::Store::get().dump();
+    if (!problems.empty()) out.failure += " the restart logged: " + problems;
+    if (out.found == after && out.found != before) {
+        out.inFlightKept = true;
+    } else if (out.found != before) {
+        out.failure += " after " + std::to_string(acked) + " acknowledged changes the folder holds\n" + out.found +
+                       "expected\n" + before + "or\n" + after;
+    }
+    return out;
 }
 
 }  // namespace change_stream

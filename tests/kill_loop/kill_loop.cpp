@@ -22,9 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -46,13 +44,6 @@ using namespace change_stream;
         const char b = 1;
         if (::write(ackFd, &b, 1) != 1) ::_exit(4);
     }
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -78,13 +69,7 @@ int main(int argc, char** argv) {
     if (ownDir) dir = (fs::temp_directory_path() / ("fruit-kill-loop-" + std::to_string(::getpid()))).string();
     fs::remove_all(dir);
     eng::log::setQuiet(true);
-    std::string problems;
-    eng::log::setSink([&](std::string_view tag, std::string_view line) {
-        if (line.find("damaged") != std::string_view::npos || line.find("unreadable") != std::string_view::npos ||
-            line.find("cannot") != std::string_view::npos) {
-            problems += std::string(tag) + ": " + std::string(line) + "\n";
-        }
-    });
+    eng::log::setSink([](std::string_view, std::string_view) {});
 
     std::mt19937 rng(seed);
     std::string state;  // what the folder holds, as a dump
@@ -115,34 +100,16 @@ int main(int argc, char** argv) {
         ::close(fds[0]);
         changes += acked;
 
-        std::string failure;
-        if (!WIFSIGNALED(status)) failure = "the child ended on its own (status " + std::to_string(status) + ")";
-        for (const auto& e : fs::directory_iterator(dir)) {
-            const std::string name = e.path().filename().string();
-            if (name.find(".tmp") != std::string::npos) ++unfinishedWrites;
-            if (name.find(".damaged") != std::string::npos) failure += " a copy was kept aside: " + name + ";";
-        }
-        const fs::path file = fs::path(dir) / eng::Store::kFileName;
-        if (fs::exists(file)) {
-            const eng::Store::Parsed parsed = eng::Store::parse(readFile(file));
-            if (!parsed.problem.empty()) failure += " the file does not parse (" + parsed.problem + ");";
-        }
-        const auto [before, after] = expected(state, roundSeed, acked);
-        problems.clear();
-        eng::Store::get().setDirectory(dir);  // the restart
-        const std::string found = eng::Store::get().dump();
-        if (!problems.empty()) failure += " the restart logged: " + problems;
-        if (found == after && found != before) {
-            ++inFlightKept;
-        } else if (found != before) {
-            failure += " after " + std::to_string(acked) + " acknowledged changes the folder holds\n" + found +
-                       "expected\n" + before + "or\n" + after;
-        }
+        const AfterKill check = checkAfterKill(dir, state, roundSeed, acked);
+        std::string failure = check.failure;
+        if (!WIFSIGNALED(status)) failure += " the child ended on its own (status " + std::to_string(status) + ");";
+        unfinishedWrites += check.unfinishedWrites;
+        inFlightKept += check.inFlightKept ? 1 : 0;
         if (!failure.empty()) {
             ++failures;
             std::fprintf(stderr, "kill %ld (round seed %u):%s\n", round, roundSeed, failure.c_str());
         }
-        state = found;
+        state = check.found;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf(

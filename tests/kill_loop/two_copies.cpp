@@ -24,9 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -107,13 +105,6 @@ std::string runGame(const std::string& game, const std::string& dir) {
     return failure;
 }
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,13 +130,7 @@ int main(int argc, char** argv) {
     if (ownDir) dir = (fs::temp_directory_path() / ("fruit-two-copies-" + std::to_string(::getpid()))).string();
     fs::remove_all(dir);
     eng::log::setQuiet(true);
-    std::string problems;
-    eng::log::setSink([&](std::string_view tag, std::string_view line) {
-        if (line.find("damaged") != std::string_view::npos || line.find("unreadable") != std::string_view::npos ||
-            line.find("cannot") != std::string_view::npos || line.find("another copy") != std::string_view::npos) {
-            problems += std::string(tag) + ": " + std::string(line) + "\n";
-        }
-    });
+    eng::log::setSink([](std::string_view, std::string_view) {});
 
     std::mt19937 rng(seed);
     std::string state;  // what the folder holds, as a dump
@@ -204,30 +189,14 @@ int main(int argc, char** argv) {
                        ");";
         }
 
-        for (const auto& e : fs::directory_iterator(dir)) {
-            const std::string name = e.path().filename().string();
-            if (name.find(".damaged") != std::string::npos) failure += " a copy was kept aside: " + name + ";";
-        }
-        const fs::path file = fs::path(dir) / eng::Store::kFileName;
-        if (fs::exists(file)) {
-            const eng::Store::Parsed parsed = eng::Store::parse(readFile(file));
-            if (!parsed.problem.empty()) failure += " the file does not parse (" + parsed.problem + ");";
-        }
-        const auto [before, after] = expected(state, firstSeed, acked);
-        problems.clear();
-        eng::Store::get().setDirectory(dir);  // the restart, once both copies are gone
-        const std::string found = eng::Store::get().dump();
+        const AfterKill check = checkAfterKill(dir, state, firstSeed, acked);
+        failure += check.failure;
         eng::Store::get().setDirectory("");  // a copy forked next must not share this lock
-        if (!problems.empty()) failure += " the restart logged: " + problems;
-        if (found != before && found != after) {
-            failure += " after " + std::to_string(acked) + " acknowledged changes the folder holds\n" + found +
-                       "expected\n" + before + "or\n" + after;
-        }
         if (!failure.empty()) {
             ++failures;
             std::fprintf(stderr, "round %ld (seeds %u, %u):%s\n", round, firstSeed, secondSeed, failure.c_str());
         }
-        state = found;
+        state = check.found;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf(
