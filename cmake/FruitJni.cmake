@@ -40,20 +40,30 @@ if(NOT FRUIT_JAVA_HOST STREQUAL "OFF")
 endif()
 
 # Only the JNI headers are needed: the library is loaded by a JVM, never linked against one.
-# The NDK's sysroot has them on Android. On a desktop they come from a JDK (found through
-# JAVA_HOME, the javac above or Debian's /usr/lib/jvm), javac or not; FRUIT_JNI_INCLUDE
-# names the folder of jni.h by hand.
+# The NDK's sysroot has them on Android. On a desktop they come from a JDK (JAVA_HOME, the
+# JDK of the javac above, or Debian's /usr/lib/jvm) or, without one, from Debian's
+# android-libnativehelper-dev, which carries Android's own jni.h, the one the NDK ships;
+# the phone configuration prefers that one, so that it compiles against the phone's header.
+# FRUIT_JNI_INCLUDE names the folder of jni.h by hand.
 set(JNI_INCLUDE_DIRS "")
 if(NOT ANDROID)
   file(GLOB _jvm_includes /usr/lib/jvm/*/include)
-  find_path(FRUIT_JNI_INCLUDE jni.h HINTS $ENV{JAVA_HOME}/include ${FRUIT_JDK_HOME}/include ${_jvm_includes})
+  set(_jdk_hints $ENV{JAVA_HOME}/include ${FRUIT_JDK_HOME}/include ${_jvm_includes})
+  set(_android_hint /usr/include/android/nativehelper)
+  if(FRUIT_PHONE_BUILD)
+    set(_jni_hints ${_android_hint} ${_jdk_hints})
+  else()
+    set(_jni_hints ${_jdk_hints} ${_android_hint})
+  endif()
+  find_path(FRUIT_JNI_INCLUDE jni.h HINTS ${_jni_hints} NO_DEFAULT_PATH)
   if(NOT FRUIT_JNI_INCLUDE)
-    message(FATAL_ERROR "The bridge needs the JNI headers (jni.h): install a JDK (Debian: "
-                        "openjdk-17-jdk-headless) or give -DFRUIT_JNI_INCLUDE=DIR")
+    message(FATAL_ERROR "The bridge needs the JNI header jni.h: install android-libnativehelper-dev "
+                        "or a JDK (openjdk-17-jdk-headless), or give -DFRUIT_JNI_INCLUDE=DIR")
   endif()
-  find_path(FRUIT_JNI_MD_INCLUDE jni_md.h HINTS ${FRUIT_JNI_INCLUDE}/linux ${FRUIT_JNI_INCLUDE})
-  if(NOT FRUIT_JNI_MD_INCLUDE)
-    message(FATAL_ERROR "jni_md.h is not beside ${FRUIT_JNI_INCLUDE}/jni.h; give -DFRUIT_JNI_MD_INCLUDE=DIR")
+  set(JNI_INCLUDE_DIRS ${FRUIT_JNI_INCLUDE})
+  # A JDK's jni.h includes jni_md.h from its platform folder; Android's has none.
+  if(EXISTS ${FRUIT_JNI_INCLUDE}/linux/jni_md.h)
+    list(APPEND JNI_INCLUDE_DIRS ${FRUIT_JNI_INCLUDE}/linux)
   endif()
-  set(JNI_INCLUDE_DIRS ${FRUIT_JNI_INCLUDE} ${FRUIT_JNI_MD_INCLUDE})
+  message(STATUS "JNI header: ${FRUIT_JNI_INCLUDE}/jni.h")
 endif()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named groups, asking apt only when something is
 # missing:
-#   play  what building and playing the game needs: the compiler, the libraries, and the
-#         content generators (./run)
+#   play  what building and playing the game needs: the compiler, the libraries, the JNI
+#         header without a JDK (Android's, as the NDK has it), and the content generators
+#         (./run)
 #   java  the JDK, for the desktop Java host (./run --java) and its tests
 #   test  the test suites, the benchmarks (the window benchmarks run on Xvfb with mesa's
 #         OpenGL), the fuzz build (clang), formatting and the install checks (./test)
@@ -14,6 +15,7 @@ groups[play]="
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libpng-dev libjpeg-dev
   rapidjson-dev libfontconfig-dev fonts-dejavu-core fonts-dosis
+  android-libnativehelper-dev
   librsvg2-bin sox libsox-fmt-mp3 lame
 "
 groups[java]="

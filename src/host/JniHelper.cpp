@@ -2,12 +2,24 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "engine/log.h"
 
 namespace host::jni {
 namespace log = eng::log;
 namespace {
+
+// The JDK's jni.h declares AttachCurrentThread with a void** and Android's (the NDK's) with
+// a JNIEnv**; the library compiles against either.
+template <class Vm>
+jint attachCurrentThread(Vm* vm, JNIEnv** e) {
+    if constexpr (std::is_invocable_v<decltype(&Vm::AttachCurrentThread), Vm*, JNIEnv**, void*>) {
+        return vm->AttachCurrentThread(e, nullptr);
+    } else {
+        return vm->AttachCurrentThread(reinterpret_cast<void**>(e), nullptr);
+    }
+}
 constexpr std::string_view kLogChannel = "jni";
 
 JavaVM* gVm = nullptr;
@@ -111,7 +123,7 @@ JNIEnv* env() {
     jint got = gVm->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_6);
     if (got == JNI_OK) return e;
     if (got != JNI_EDETACHED) return nullptr;
-    if (gVm->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) != JNI_OK) {
+    if (attachCurrentThread(gVm, &e) != JNI_OK) {
         log::debug(kLogChannel, "cannot attach this thread to the VM");
         return nullptr;
     }
