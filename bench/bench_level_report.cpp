@@ -36,18 +36,24 @@ Run report(int cpus, int games) {
         }
     }
     const std::string exe = std::string(FRUIT_BINARY_DIR) + "/fruitgame";
+    // Its table goes to a file: the summary line says the report was played through (it
+    // ends with status 1 when the balance is outside its bounds, which is no failure here).
+    char table[] = "/tmp/fruit-report-bench-XXXXXX";
+    const int fd = mkstemp(table);
+    if (fd < 0) return {};
     const std::string n = std::to_string(games);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         sched_setaffinity(0, sizeof use, &use);
-        if (!freopen("/dev/null", "w", stdout)) _exit(127);
+        dup2(fd, STDOUT_FILENO);
         execl(exe.c_str(), exe.c_str(), "--asset-root", FRUIT_ASSET_ROOT, "--level-report", n.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
     Run r;
     int status = 0;
+    if (pid < 0) close(fd);
     rusage before{}, after{};
     getrusage(RUSAGE_CHILDREN, &before);
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
@@ -57,7 +63,13 @@ Run report(int cpus, int games) {
         return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
     };
     r.cpu = seconds(after) - seconds(before);
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::string text;
+    char buf[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(got));
+    close(fd);
+    unlink(table);
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) <= 1 && text.find("\nsummary: ") != std::string::npos;
     return r;
 }
 

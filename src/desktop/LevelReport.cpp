@@ -279,9 +279,18 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
     workers = int(std::max<size_t>(1, std::min<size_t>(size_t(workers), jobs.size())));
 
     // The workers' stores, in one private folder that goes with the report on every way out.
-    const TempFolder folder("fruit-report");
-    if (!folder.ok()) {
-        std::fprintf(stderr, "fruitgame: no level report: %s\n", folder.error().c_str());
+    // Nothing of them is kept, so unless TMPDIR says where, they live in memory (/dev/shm):
+    // on a disk the syncs of every game's saves keep the workers waiting.
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::unique_ptr<TempFolder> folder;
+    std::error_code shm;
+    if (!(tmpdir && *tmpdir) && std::filesystem::is_directory("/dev/shm", shm)) {
+        folder = std::make_unique<TempFolder>("fruit-report", "/dev/shm");
+        if (!folder->ok()) folder.reset();
+    }
+    if (!folder) folder = std::make_unique<TempFolder>("fruit-report");
+    if (!folder->ok()) {
+        std::fprintf(stderr, "fruitgame: no level report: %s\n", folder->error().c_str());
         return 1;
     }
 
@@ -313,7 +322,7 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
             ::close(fds[0]);
             for (int v = 0; v < w; ++v) ::close(pool[size_t(v)].fd);
             ::_exit(work(jobs, size_t(w), size_t(workers), fds[1], assetRoot,
-                         folder.path() + "/worker-" + std::to_string(w)));
+                         folder->path() + "/worker-" + std::to_string(w)));
         }
         ::close(fds[1]);
         if (pid < 0) {

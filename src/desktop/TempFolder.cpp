@@ -9,16 +9,26 @@
 
 namespace app {
 
-TempFolder::TempFolder(const std::string& prefix) {
+namespace {
+
+std::string defaultBase() {
     const char* env = std::getenv("TMPDIR");
-    const std::string base = env && *env ? env : "/tmp";
+    return env && *env ? env : "/tmp";
+}
+
+}  // namespace
+
+TempFolder::TempFolder(const std::string& prefix) : TempFolder(prefix, defaultBase()) {}
+
+TempFolder::TempFolder(const std::string& prefix, const std::string& base) {
     std::string pattern = base + (base.ends_with('/') ? "" : "/") + prefix + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (::mkdtemp(name.data())) {
         path_ = name.data();
     } else {
-        error_ = "cannot make a temporary folder in " + base + " (TMPDIR): " + std::strerror(errno);
+        error_ = "cannot make a temporary folder in " + base + (base == defaultBase() ? " (TMPDIR)" : "") + ": " +
+                 std::strerror(errno);
     }
 }
 

@@ -14,6 +14,8 @@ public:
     // Makes "<tmp>/<prefix>-XXXXXX"; on failure path() is empty and error() says why, with
     // the folder that was tried.
     explicit TempFolder(const std::string& prefix);
+    // The same in the folder `base` instead.
+    TempFolder(const std::string& prefix, const std::string& base);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
