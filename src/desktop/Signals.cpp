@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 
 namespace app {
 namespace {
@@ -28,9 +29,14 @@ void installSignalPolicy(bool ownsProcess) {
     if (!ownsProcess) return;
     setHandler(SIGXFSZ, SIG_IGN, 0);
     // SA_RESETHAND: a second Ctrl-C, while the first one's clean-up runs, ends the program.
-    // No SA_RESTART: a wait in progress returns with EINTR and sees the flag.
-    setHandler(SIGINT, onInterrupt, SA_RESETHAND);
-    setHandler(SIGTERM, onInterrupt, SA_RESETHAND);
+    // No SA_RESTART: a wait in progress returns with EINTR and sees the flag. A signal the
+    // program was started with ignored (a background job of a script, for SIGINT) stays
+    // ignored.
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction now {};
+        if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+        setHandler(sig, onInterrupt, SA_RESETHAND);
+    }
 }
 
 int interruptSignal() { return received; }

@@ -5,7 +5,7 @@
 // temporary folders happen on every way out.
 //
 // - SIGINT and SIGTERM end the run cleanly (a second one of them ends it at once, as
-//   without the policy).
+//   without the policy); one the program was started with ignored stays ignored.
 // - SIGXFSZ is ignored, so a write past the file size limit fails with EFBIG and goes
 //   through the writer's own failure path instead of killing the program.
 // Under the Java host the JVM owns the process's signals: its shutdown hook stops the loop

@@ -8,8 +8,9 @@
 # ARGS is read by sh in the case's own folder WORK, where $ASSETS is the build's asset root,
 # $WORK the folder itself and $SOURCE the source tree; SCRIPT is written to script.txt
 # there. SETUP runs in the same shell just before the game (limits, planted files, exported
-# variables; lines apart by \n, as a ';' would split the CMake list). SIGNAL sends that signal to the game once AFTER, tried every 50 ms, holds (at
-# most a minute). ENV sets (or, with a leading '-', unsets) variables for the game. REQUIRED must
+# variables; lines apart by \n, as a ';' would split the CMake list). SIGNAL sends that
+# signal to the game once AFTER, tried every 50 ms, holds (at most a minute); the game runs
+# in the background with SIGINT not ignored, as a terminal starts it. ENV sets (or, with a leading '-', unsets) variables for the game. REQUIRED must
 # each match the output, ONCE exactly once; FORBIDDEN may not appear. FILES must exist
 # (paths relative to WORK), MAGIC files start with those bytes, CONTAINS files match.
 # INSTALL first installs the build into WORK/prefix and runs the installed executable
@@ -73,7 +74,7 @@ if(C_SIGNAL)
   # In the background until AFTER holds, then the signal, as a terminal or `kill` sends it;
   # the status is the game's own.
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ${env} sh -c "${setup}\"$GAME\" ${C_ARGS} >\"$WORK/output.txt\" 2>&1 &
+    COMMAND ${CMAKE_COMMAND} -E env ${env} sh -c "${setup}env --default-signal=INT \"$GAME\" ${C_ARGS} >\"$WORK/output.txt\" 2>&1 &
 pid=$!
 tries=0
 until ${C_AFTER}; do
