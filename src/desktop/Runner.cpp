@@ -605,7 +605,13 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
                                 eng::Store::get().directory() +
                                 "'.\nOnly one copy at a time can keep the progress there: close the other one "
                                 "first, or give this one its own --save-dir DIR.";
-        if (!o.headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fruit Slice", why.c_str(), nullptr);
+        // A player who started the game from a menu sees no stderr: a window says it too.
+        if (!o.headless && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fruit Slice", why.c_str(), nullptr) != 0) {
+                eng::log::debug("runner", std::string("no message box: ") + SDL_GetError());
+            }
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
         std::fprintf(stderr, "fruitgame: %s\n", why.c_str());
         done = true;
         return kFolderInUseStatus;
