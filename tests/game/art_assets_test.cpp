@@ -196,6 +196,39 @@ TEST_F(ArtAssets, FruitFramesHugTheirDrawing) {
     }
 }
 
+// The bomb is hit by its frame's box too: the box (one for all four frames, so the shell
+// stays put while the spark flickers) hugs the shell's glow and the fuse's sparks: within a
+// few pixels of each edge some frame shows (the glow fades out towards its rim).
+TEST_F(ArtAssets, BombFramesHugTheShellAndTheFuse) {
+    Picture pic = load("fruits.png");
+    ASSERT_TRUE(pic);
+    auto list = frames("fruits");
+    auto visible = [&](int x, int y) { return px(pic.get(), x, y)[3] >= 24; };
+    constexpr int kSlack = 4;
+    bool top = false, bottom = false, left = false, right = false;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "Fruit_Bmob_Jfzd_" + std::to_string(i) + ".png";
+        ASSERT_TRUE(list.count(name)) << name;
+        const FrameRect r = list[name];
+        EXPECT_LE(r.w, 100) << name;
+        EXPECT_LE(r.h, 120) << name;
+        for (int k = 0; k < kSlack; ++k) {
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                top |= visible(x, r.y + k);
+                bottom |= visible(x, r.y + r.h - 1 - k);
+            }
+            for (int y = r.y; y < r.y + r.h; ++y) {
+                left |= visible(r.x + k, y);
+                right |= visible(r.x + r.w - 1 - k, y);
+            }
+        }
+    }
+    EXPECT_TRUE(top) << "empty rows at the top";
+    EXPECT_TRUE(bottom) << "empty rows at the bottom";
+    EXPECT_TRUE(left) << "empty columns on the left";
+    EXPECT_TRUE(right) << "empty columns on the right";
+}
+
 TEST_F(ArtAssets, JuiceBurstsAreShortAndOfTheirColour) {
     // Dominant channels of the start colour, by file.
     struct Case {
@@ -238,7 +271,9 @@ TEST_F(ArtAssets, BackgroundsFillTheScreenStayDarkAndDifferByChapter) {
             SCOPED_TRACE(name);
             Picture pic = load(name);
             ASSERT_TRUE(pic);
-            EXPECT_EQ(pic->w, 800);
+            // The play background reaches 50 units past each side: the bomb shakes the scene
+            // that far, and art must stay in view.
+            EXPECT_EQ(pic->w, std::string(kind) == "Bg_Game_" ? 900 : 800);
             EXPECT_EQ(pic->h, 480);
             double luma = 0;
             for (int y = 0; y < pic->h; y += 4) {

@@ -167,6 +167,41 @@ TEST(Slicing, ABombCostsTenWipesTheScreenAndEndsTheMoveEvent) {
     EXPECT_EQ(game->children().size(), childrenBefore);
 }
 
+// The shake moves the whole scene 50 units aside: the background and the flash reach that
+// far past the screen's edges, so the strip the shake uncovers shows them, never black.
+TEST(Slicing, TheBombsShakeUncoversArtNotBlack) {
+    GameTable table;
+    GameScene* game = table.quiet(1, 6);
+    table.place(14, {400, 240});
+    table.swipe({380, 240}, {{400, 240}}, false);
+    eng::Node* flash = game->children().back();
+    ASSERT_EQ(flash->name(), "WirthLayer");
+    eng::Node* white = flash->childByName("FlashColor");
+    ASSERT_NE(white, nullptr);
+    EXPECT_LE(white->positionX(), -50.f);
+    EXPECT_GE(white->positionX() + white->size().width, 850.f);
+    flash->setVisible(false);          // the background alone
+    for (float step : {0.1f, 0.2f}) {  // the scene at +50 after 0.1 s, at -50 after 0.3 s
+        table.driver->advance(step);
+        SCOPED_TRACE(game->positionX());
+        ASSERT_NEAR(std::abs(game->positionX()), 50.f, 1.f);
+        SDL_Surface* s = table.driver->renderFrame();
+        const int x0 = game->positionX() > 0 ? 0 : s->w - s->w / 16;  // the uncovered strip (50 of 800)
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < s->h; y += 3) {
+            for (int x = x0; x < x0 + s->w / 20; ++x) {
+                Uint8 r, g, b;
+                SDL_GetRGB(static_cast<const Uint32*>(s->pixels)[size_t(y) * size_t(s->pitch / 4) + size_t(x)],
+                           s->format, &r, &g, &b);
+                sum += r + g + b;
+                ++n;
+            }
+        }
+        EXPECT_GT(sum / n, 30.0) << "the shake shows black";
+    }
+}
+
 TEST(Slicing, EveryTwelfthMoveOverTheBigFruitIsAStep) {
     GameTable table;
     GameScene* game = table.quiet(2, 1);
