@@ -125,6 +125,29 @@ TEST(UIUtils, PopInDuringAPopOutWinsOverIt) {
     EXPECT_FLOAT_EQ(box->scaleX(), 1.f);
 }
 
+// Boxes that share a parent: the one opened while a sibling shrinks stays up, the sibling
+// goes at once, and a sibling's pop-in (not a close) is left alone.
+TEST(UIUtils, PopInEndsASiblingsPendingPopOutAndKeepsTheParent) {
+    Stage stage;
+    Node* panel = named(stage.scene, "panel", 0);
+    Node* closing = named(panel, "closing", 0);
+    Node* opening = named(panel, "opening", 0);
+    Node* growing = named(panel, "growing", 0);
+    UIUtils::runShowAction(growing);
+    stage.steps(6);
+    UIUtils::runShowCloseAction(closing);
+    stage.steps(3);
+    UIUtils::runShowAction(opening);
+    EXPECT_FALSE(closing->visible());
+    EXPECT_FLOAT_EQ(closing->scaleX(), 0.f);
+    stage.steps(48);
+    EXPECT_TRUE(panel->visible());
+    EXPECT_TRUE(opening->visible());
+    EXPECT_FLOAT_EQ(opening->scaleX(), 1.f);
+    EXPECT_TRUE(growing->visible());
+    EXPECT_FLOAT_EQ(growing->scaleX(), 1.f);
+}
+
 class EffectAction : public ::testing::Test {
 protected:
     void SetUp() override {
