@@ -11,6 +11,7 @@
 
 #include "app/GameApplication.h"
 #include "engine/files.h"
+#include "state/Chapters.h"
 #include "support_game/game_files.h"
 
 namespace {
@@ -56,15 +57,17 @@ TEST_F(ContentNames, SpriteSheetsAndParticles) {
 
 TEST_F(ContentNames, Images) {
     std::vector<std::string> names;
-    addRange(names, "res/img/Background/Bg_Game_", 1, 3, ".jpg");
-    addRange(names, "res/img/Background/LevelBg_", 1, 3, ".jpg");
+    addRange(names, "res/img/Background/Bg_Game_", 1, chapters::kChapterCount, ".jpg");
+    addRange(names, "res/img/Background/LevelBg_", 1, chapters::kChapterCount, ".jpg");
     // Goal pictures: cut kinds 0-13, 14, 50, 100, 111; the use items 1, 2 and 4 share the
     // names of cut kinds 1, 2 and 4.
     addRange(names, "task_", 0, 14, ".png");
     for (int kind : {50, 100, 111}) names.push_back("task_" + num(kind) + ".png");
-    for (int chapter = 1; chapter <= 3; ++chapter) addRange(names, num(chapter) + "/GamePrompt_", 1, 8, ".png");
+    for (int chapter = 1; chapter <= chapters::kChapterCount; ++chapter) {
+        addRange(names, num(chapter) + "/GamePrompt_", 1, chapters::kLevelsPerChapter, ".png");
+    }
     addRange(names, "blade_", 0, 2, ".png");
-    addRange(names, "title_", 1, 3, ".png");
+    addRange(names, "title_", 1, chapters::kChapterCount, ".png");
     for (const char* n :
          {"SoundOn.png", "SoundOff.png", "res/img/menu/more.png", "res/img/menu/more1.png", "res/img/menu/about.png",
           "res/img/menu/about_bg.png", "res/img/menu/close.png", "res/img/menu/btn.png"}) {
@@ -95,7 +98,7 @@ TEST_F(ContentNames, LayoutsSoundsAndLevels) {
     addRange(names, "impact_", 1, 4, ".mp3");
     addRange(names, "combo", 1, 3, ".mp3");
     addRange(names, "star", 1, 3, ".mp3");
-    addRange(names, "", 1, 3, ".json");
+    addRange(names, "", 1, chapters::kChapterCount, ".json");
     std::string absent = missing(names);
     EXPECT_TRUE(absent.empty()) << "not found through the search folders:" << absent;
 }

@@ -6,14 +6,18 @@
 #include <rapidjson/document.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "state/Chapters.h"
+
 namespace {
 
-constexpr int kLevelsPerChapter = 8;
+using chapters::kChapterCount;
+using chapters::kLevelsPerChapter;
 constexpr int kBombKind = 14;
 constexpr int kBigFruitKind = 50;
 constexpr int kComboKind = 100;
@@ -26,7 +30,8 @@ struct ChapterLimits {
     int fruits;
     int maxPoints;
 };
-const ChapterLimits kLimits[4] = {{0, 0}, {58, 435}, {58, 435}, {64, 480}};
+const ChapterLimits kLimits[] = {{0, 0}, {58, 435}, {58, 435}, {64, 480}};
+static_assert(std::size(kLimits) == kChapterCount + 1, "a row of limits per chapter");
 
 struct Goal {
     bool isUse = false;
@@ -140,7 +145,7 @@ std::vector<Level> loadChapter(int chapter) {
 
 std::vector<Level> loadAll() {
     std::vector<Level> all;
-    for (int chapter = 1; chapter <= 3; ++chapter) {
+    for (int chapter = 1; chapter <= kChapterCount; ++chapter) {
         std::vector<Level> levels = loadChapter(chapter);
         all.insert(all.end(), levels.begin(), levels.end());
     }
@@ -149,7 +154,7 @@ std::vector<Level> loadAll() {
 
 TEST(LevelFiles, EveryLevelFitsTheGoalModelAndItsChapter) {
     const std::vector<Level> all = loadAll();
-    ASSERT_EQ(all.size(), 3u * kLevelsPerChapter);
+    ASSERT_EQ(all.size(), size_t(kChapterCount * kLevelsPerChapter));
     for (const Level& level : all) {
         SCOPED_TRACE("level " + level.name());
         const ChapterLimits& lim = kLimits[level.chapter];
@@ -209,7 +214,7 @@ TEST(LevelFiles, EveryLevelFitsTheGoalModelAndItsChapter) {
 
 TEST(LevelFiles, ProgressionTeachesWhatTheGameShows) {
     const std::vector<Level> all = loadAll();
-    ASSERT_EQ(all.size(), 3u * kLevelsPerChapter);
+    ASSERT_EQ(all.size(), size_t(kChapterCount * kLevelsPerChapter));
     auto at = [&](int chapter, int number) -> const Level& {
         return all[static_cast<size_t>((chapter - 1) * kLevelsPerChapter + number - 1)];
     };
@@ -224,7 +229,7 @@ TEST(LevelFiles, ProgressionTeachesWhatTheGameShows) {
         EXPECT_FALSE(at(1, number).has(false, kBelowEdgeKind)) << "1-" << number;
     }
     // Each chapter asks for more as it goes on.
-    for (int chapter = 1; chapter <= 3; ++chapter) {
+    for (int chapter = 1; chapter <= kChapterCount; ++chapter) {
         for (int number = 2; number <= kLevelsPerChapter; ++number) {
             EXPECT_GE(at(chapter, number).score[0], at(chapter, number - 1).score[0]) << chapter << "-" << number;
         }
