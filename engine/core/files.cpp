@@ -1,19 +1,21 @@
 #include "engine/files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+
+#ifndef __ANDROID__
+#include <sys/stat.h>
+#endif
 
 #include "engine/log.h"
 
 namespace eng {
 namespace {
 constexpr std::string_view kLogChannel = "files";
+constexpr std::string_view kPackMagic = "fruit-asset-pack 1\n";
 
-std::string join(const std::string& root, const std::string& folder, std::string_view name) {
+std::string join(const std::string& root, std::string_view folder, std::string_view name) {
     std::string path = root;
     auto append = [&path](std::string_view part) {
         if (part.empty()) return;
@@ -40,33 +42,177 @@ std::string printable(std::string_view s) {
     return out;
 }
 
-bool isRegularFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+class FolderSource final : public AssetSource {
+public:
+    explicit FolderSource(std::string dir) : dir_(std::move(dir)) {}
+    bool has(const std::string& path) const override {
+#ifdef __ANDROID__
+        // The APK's assets have no stat; a file that opens is there (folders do not open).
+        SDL_RWops* rw = SDL_RWFromFile(join(dir_, "", path).c_str(), "rb");
+        if (rw) SDL_RWclose(rw);
+        return rw != nullptr;
+#else
+        struct stat st {};
+        return ::stat(join(dir_, "", path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#endif
+    }
+    SDL_RWops* open(const std::string& path) const override {
+        return SDL_RWFromFile(join(dir_, "", path).c_str(), "rb");
+    }
+    std::string label() const override { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+// A read-only stream over shared bytes: it keeps them alive, so a file still open (music
+// streams while it plays, a font reads glyphs for as long as it is open) outlives its source.
+struct SharedBytes {
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    Sint64 pos = 0;
+};
+SharedBytes& sharedOf(SDL_RWops* rw) { return *static_cast<SharedBytes*>(rw->hidden.unknown.data1); }
+
+SDL_RWops* openShared(std::shared_ptr<const std::vector<uint8_t>> bytes) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = new SharedBytes{std::move(bytes), 0};
+    rw->size = [](SDL_RWops* r) -> Sint64 { return Sint64(sharedOf(r).bytes->size()); };
+    rw->seek = [](SDL_RWops* r, Sint64 offset, int whence) -> Sint64 {
+        SharedBytes& s = sharedOf(r);
+        const Sint64 size = Sint64(s.bytes->size());
+        const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? s.pos : size;
+        if (whence != RW_SEEK_SET && whence != RW_SEEK_CUR && whence != RW_SEEK_END) return SDL_SetError("bad whence");
+        s.pos = std::clamp<Sint64>(base + offset, 0, size);
+        return s.pos;
+    };
+    rw->read = [](SDL_RWops* r, void* out, size_t size, size_t count) -> size_t {
+        SharedBytes& s = sharedOf(r);
+        if (size == 0) return 0;
+        const size_t left = s.bytes->size() - size_t(s.pos);
+        const size_t n = std::min(count, left / size);
+        std::copy_n(s.bytes->data() + s.pos, n * size, static_cast<uint8_t*>(out));
+        s.pos += Sint64(n * size);
+        return n;
+    };
+    rw->write = [](SDL_RWops*, const void*, size_t, size_t) -> size_t {
+        SDL_SetError("content is read-only");
+        return 0;
+    };
+    rw->close = [](SDL_RWops* r) -> int {
+        delete static_cast<SharedBytes*>(r->hidden.unknown.data1);
+        SDL_FreeRW(r);
+        return 0;
+    };
+    return rw;
 }
+
+class MemorySource final : public AssetSource {
+public:
+    MemorySource(std::map<std::string, std::vector<uint8_t>> files, std::string label) : label_(std::move(label)) {
+        for (auto& [path, bytes] : files) {
+            files_.emplace(path, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+        }
+    }
+    bool has(const std::string& path) const override { return files_.count(path) > 0; }
+    SDL_RWops* open(const std::string& path) const override {
+        auto it = files_.find(path);
+        if (it == files_.end()) {
+            SDL_SetError("no such file");
+            return nullptr;
+        }
+        return openShared(it->second);
+    }
+    std::string label() const override { return label_; }
+
+private:
+    std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files_;
+    std::string label_;
+};
 }  // namespace
+
+std::shared_ptr<AssetSource> folderSource(std::string dir) { return std::make_shared<FolderSource>(std::move(dir)); }
+
+std::shared_ptr<AssetSource> memorySource(std::map<std::string, std::vector<uint8_t>> files, std::string label) {
+    return std::make_shared<MemorySource>(std::move(files), std::move(label));
+}
+
+std::shared_ptr<AssetSource> packSource(const std::vector<uint8_t>& pack, std::string label, std::string& error) {
+    const std::string_view text(reinterpret_cast<const char*>(pack.data()), pack.size());
+    if (text.substr(0, kPackMagic.size()) != kPackMagic) {
+        error = "not an asset pack (it does not start with \"fruit-asset-pack 1\")";
+        return nullptr;
+    }
+    std::map<std::string, std::vector<uint8_t>> files;
+    size_t at = kPackMagic.size();
+    while (at < text.size()) {
+        // One entry: "<size> <path>\n", then that many bytes.
+        const size_t eol = text.find('\n', at);
+        const size_t blank = text.find(' ', at);
+        uint64_t size = 0;
+        const char* first = text.data() + at;
+        const char* digitsEnd = blank == std::string_view::npos ? first : text.data() + blank;
+        const auto [end, ec] = std::from_chars(first, digitsEnd, size);
+        if (eol == std::string_view::npos || blank == std::string_view::npos || blank > eol || ec != std::errc() ||
+            end != digitsEnd || digitsEnd == first) {
+            error = "damaged entry header at byte " + std::to_string(at);
+            return nullptr;
+        }
+        const std::string path(text.substr(blank + 1, eol - blank - 1));
+        if (!FileSystem::isSafeName(path)) {
+            error = "entry '" + printable(path) + "' leaves the asset root";
+            return nullptr;
+        }
+        if (size > text.size() - (eol + 1)) {
+            error = "entry '" + printable(path) + "' runs past the end of the pack";
+            return nullptr;
+        }
+        if (!files
+                 .emplace(path, std::vector<uint8_t>(pack.begin() + long(eol + 1), pack.begin() + long(eol + 1 + size)))
+                 .second) {
+            error = "entry '" + printable(path) + "' is in the pack twice";
+            return nullptr;
+        }
+        at = eol + 1 + size;
+    }
+    return memorySource(std::move(files), std::move(label));
+}
 
 FileSystem& FileSystem::get() {
     static FileSystem instance;
     return instance;
 }
 
-FileSystem::FileSystem() : folders_{""} {}
+FileSystem::FileSystem() : source_(folderSource("")), folders_{""} {}
+
+void FileSystem::changed() {
+    resolved_.clear();
+    ++generation_;
+}
 
 void FileSystem::reset() {
     std::lock_guard lock(mutex_);
-    root_.clear();
+    source_ = folderSource("");
+    label_.clear();
     folders_ = {""};
+    changed();
 }
 
-void FileSystem::setAssetRoot(std::string dir) {
+void FileSystem::setAssetRoot(std::string dir) { setSource(folderSource(std::move(dir))); }
+
+void FileSystem::setSource(std::shared_ptr<AssetSource> source) {
+    if (!source) source = folderSource("");
+    std::string label = source->label();
     std::lock_guard lock(mutex_);
-    root_ = std::move(dir);
+    source_ = std::move(source);
+    label_ = std::move(label);
+    changed();
 }
 
 std::string FileSystem::assetRoot() const {
     std::lock_guard lock(mutex_);
-    return root_;
+    return label_;
 }
 
 bool FileSystem::isSafeName(std::string_view name) {
@@ -94,6 +240,7 @@ void FileSystem::setSearchPaths(const std::vector<std::string>& folders) {
     if (std::find(list.begin(), list.end(), "") == list.end()) list.emplace_back();
     std::lock_guard lock(mutex_);
     folders_ = std::move(list);
+    changed();
 }
 
 void FileSystem::addSearchPath(const std::string& folder) {
@@ -102,7 +249,10 @@ void FileSystem::addSearchPath(const std::string& folder) {
         return;
     }
     std::lock_guard lock(mutex_);
-    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) folders_.push_back(folder);
+    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
+        folders_.push_back(folder);
+        changed();
+    }
 }
 
 std::vector<std::string> FileSystem::searchPaths() const {
@@ -110,22 +260,44 @@ std::vector<std::string> FileSystem::searchPaths() const {
     return folders_;
 }
 
+void FileSystem::forgetResolved() {
+    std::lock_guard lock(mutex_);
+    changed();
+}
+
+uint64_t FileSystem::generation() const {
+    std::lock_guard lock(mutex_);
+    return generation_;
+}
+
 std::string FileSystem::find(std::string_view name, bool logMissing) const {
     if (!isSafeName(name)) {
         log::debug(kLogChannel, "refused file name '" + printable(name) + "': it must stay inside the asset root");
         return {};
     }
-    std::string root;
-    std::vector<std::string> folders;
+    std::string rel;
+    std::string label;
     {
+        // Held through the lookups: they are few (each name once), and a second thread asking
+        // for the same name waits for the answer instead of asking the source again.
         std::lock_guard lock(mutex_);
-        root = root_;
-        folders = folders_;
+        label = label_;
+        const std::string key(name);
+        auto it = resolved_.find(key);
+        if (it != resolved_.end()) {
+            rel = it->second;
+        } else {
+            for (const auto& folder : folders_) {
+                std::string candidate = join("", folder, name);
+                if (source_->has(candidate)) {
+                    rel = std::move(candidate);
+                    break;
+                }
+            }
+            resolved_.emplace(key, rel);
+        }
     }
-    for (const auto& folder : folders) {
-        std::string path = join(root, folder, name);
-        if (isRegularFile(path)) return path;
-    }
+    if (!rel.empty()) return join(label, "", rel);
     if (logMissing) {
         // Built in steps: GCC 12 misreads "'" + std::string&& as an overlapping copy (-Wrestrict).
         std::string line = "'";
@@ -143,17 +315,75 @@ bool FileSystem::exists(std::string_view name) const {
     return !(isSafeName(name) ? find(name, false) : find(name, true)).empty();
 }
 
-std::vector<uint8_t> FileSystem::readAll(std::string_view name) const {
-    std::string path = resolve(name);
-    if (path.empty()) return {};
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-        log::debug(kLogChannel, "cannot read '" + printable(path) + "'");
-        return {};
+bool FileSystem::inSource(const std::string& path, std::shared_ptr<AssetSource>& source, std::string& rel) const {
+    std::lock_guard lock(mutex_);
+    source = source_;
+    if (label_.empty()) {
+        rel = path;
+    } else if (path.size() > label_.size() && path.compare(0, label_.size(), label_) == 0 &&
+               (label_.back() == '/' || path[label_.size()] == '/')) {
+        rel = path.substr(label_.size() + (label_.back() == '/' ? 0 : 1));
+    } else {
+        return false;
     }
+    return isSafeName(rel);
+}
+
+SDL_RWops* FileSystem::openResolved(const std::string& path) const {
+    std::shared_ptr<AssetSource> source;
+    std::string rel;
+    // Lines built in steps: GCC 12 misreads "'" + std::string&& as an overlapping copy (-Wrestrict).
+    std::string line = "'";
+    line += printable(path);
+    if (path.empty() || !inSource(path, source, rel)) {
+        line += "' is not a file of the asset root";
+        log::debug(kLogChannel, line);
+        return nullptr;
+    }
+    SDL_RWops* rw = source->open(rel);
+    if (!rw) {
+        line += "' cannot be opened: ";
+        line += SDL_GetError();
+        log::debug(kLogChannel, line);
+    }
+    return rw;
+}
+
+SDL_RWops* FileSystem::open(std::string_view name) const {
+    const std::string path = resolve(name);
+    return path.empty() ? nullptr : openResolved(path);
+}
+
+bool FileSystem::readRW(SDL_RWops* rw, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!rw) return false;
+    const Sint64 size = SDL_RWsize(rw);
+    bool ok = true;
+    if (size >= 0) {
+        out.resize(size_t(size));
+        ok = size == 0 || SDL_RWread(rw, out.data(), 1, out.size()) == out.size();
+    } else {
+        // A stream of unknown length: read it in blocks.
+        uint8_t block[16384];
+        size_t n = 0;
+        while ((n = SDL_RWread(rw, block, 1, sizeof block)) > 0) out.insert(out.end(), block, block + n);
+    }
+    SDL_RWclose(rw);
+    if (!ok) out.clear();
+    return ok;
+}
+
+std::vector<uint8_t> FileSystem::readResolved(const std::string& path) const {
+    std::vector<uint8_t> bytes;
+    SDL_RWops* rw = openResolved(path);
+    if (!rw) return {};
+    if (!readRW(rw, bytes)) log::debug(kLogChannel, "cannot read '" + printable(path) + "'");
     return bytes;
+}
+
+std::vector<uint8_t> FileSystem::readAll(std::string_view name) const {
+    const std::string path = resolve(name);
+    return path.empty() ? std::vector<uint8_t>() : readResolved(path);
 }
 
 std::string FileSystem::readText(std::string_view name) const {

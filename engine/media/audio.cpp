@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -127,20 +126,6 @@ void capSdlAllocations() {
     SDL_SetMemoryFunctions(budgetMalloc, budgetCalloc, budgetRealloc, freeFunc);
 }
 
-// What a file on disk was when it failed to decode: the same file fails again.
-struct FileStamp {
-    off_t size = -1;
-    struct timespec mtime {};
-    bool operator==(const FileStamp& o) const {
-        return size == o.size && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
-FileStamp stampOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {st.st_size, st.st_mtim};
-}
-
 }  // namespace
 
 size_t Audio::effectByteBound() {
@@ -156,7 +141,7 @@ struct Audio::Impl {
     bool silent = false;
     bool forcedSilent = false;                                  // the driver hint was overridden to the silent driver
     std::map<std::string, Mix_Chunk*> chunks;                   // by resolved path
-    std::map<std::string, FileStamp> failed;                    // files that did not decode, as they were
+    std::map<std::string, uint64_t> failed;                     // files that did not decode, by layer generation
     std::map<std::pair<std::string, int>, Mix_Chunk*> pitched;  // by path and pitch in 1/100
     Mix_Music* music = nullptr;
     // What each channel was last started with, and when (a count of starts).
@@ -231,8 +216,9 @@ struct Audio::Impl {
     Mix_Chunk* chunk(const std::string& path) {
         auto it = chunks.find(path);
         if (it != chunks.end()) return it->second;
-        // A failure is remembered while the file stays as it was; one fixed on disk plays.
-        const FileStamp stamp = stampOf(path);
+        // A failure is remembered while the asset layer stays as it was (content is fixed while
+        // the game runs); after a change of it, a file fixed on disk plays.
+        const uint64_t stamp = FileSystem::get().generation();
         if (auto f = failed.find(path); f != failed.end() && f->second == stamp) return nullptr;
         const size_t bound = effectByteBound();
         capSdlAllocations();
@@ -241,7 +227,7 @@ struct Audio::Impl {
         tBudgeted = true;
         // The file is closed here, not by the mixer: some of its failure paths forget it.
         Mix_Chunk* c = nullptr;
-        if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+        if (SDL_RWops* file = FileSystem::get().openResolved(path)) {
             c = Mix_LoadWAV_RW(file, 0);
             SDL_RWclose(file);
         }
@@ -412,7 +398,7 @@ bool Audio::playMusic(const std::string& name, bool loop) {
         rec.ok = true;
     } else {
         std::string path = FileSystem::get().resolve(name);
-        impl_->music = Mix_LoadMUS(path.c_str());
+        impl_->music = Mix_LoadMUS_RW(FileSystem::get().openResolved(path), 1);
         if (!impl_->music) {
             log::debugf("audio", "cannot decode %s: %s", path.c_str(), Mix_GetError());
         } else if (Mix_PlayMusic(impl_->music, loop ? -1 : 1) != 0) {

@@ -1,8 +1,6 @@
 #include "engine/image_file.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <csetjmp>
@@ -282,31 +280,23 @@ SDL_Surface* decode(const uint8_t* data, size_t size, Format format, std::string
     return format == Format::Png ? decodePng(data, size, error) : decodeJpeg(data, size, error);
 }
 
-SDL_Surface* load(const std::string& path, std::string& error) {
-    const Format format = formatOf(path);
+SDL_Surface* load(SDL_RWops* rw, std::string_view name, std::string& error) {
+    const Format format = formatOf(name);
     if (format == Format::Unknown) {
+        if (rw) SDL_RWclose(rw);
         error = "it is neither a PNG nor a JPEG file by its name";
         return nullptr;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::string("cannot open it: ") + std::strerror(errno);
+    if (!rw) {
+        error = std::string("cannot open it: ") + SDL_GetError();
         return nullptr;
     }
     std::vector<uint8_t> bytes;
     uint8_t buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::string("cannot read it: ") + std::strerror(errno);
-            ::close(fd);
-            return nullptr;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buf, buf + n);
-    }
-    ::close(fd);
+    size_t n = 0;
+    // Read in blocks: the size a stream reports is not trusted to allocate by.
+    while ((n = SDL_RWread(rw, buf, 1, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    SDL_RWclose(rw);
     return decode(bytes.data(), bytes.size(), format, error);
 }
 

@@ -235,7 +235,7 @@ struct TextureCache::Impl {
             ++decoding;
             lock.unlock();
             std::string err;
-            SDL_Surface* s = image::load(req->path, err);
+            SDL_Surface* s = image::load(FileSystem::get().openResolved(req->path), req->path, err);
             const bool opaque = Texture::surfaceIsOpaque(s);
             s = convertedForUpload(s, req->formats);
             lock.lock();
@@ -362,7 +362,7 @@ Texture* TextureCache::load(const std::string& name) {
     if (Texture* t = loadPreloaded(path)) return t;
     ++impl_->decodedOnDemand;
     std::string err;
-    SDL_Surface* s = image::load(path, err);
+    SDL_Surface* s = image::load(FileSystem::get().openResolved(path), path, err);
     if (!s) {
         log::debugf("texture", "cannot decode %s: %s", path.c_str(), err.c_str());
         return nullptr;

@@ -1,7 +1,6 @@
 #include "engine/particles.h"
 
 #include <rapidjson/document.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <unordered_map>
@@ -24,14 +23,13 @@ void readColor(const rapidjson::Value& doc, const char* name, float out[4]) {
 
 float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
-// Definitions read so far, by resolved path, with what the file was like when read.
-struct CachedConfig {
-    off_t size;
-    timespec changed;
-    ParticleConfig config;
+// Definitions read so far, by resolved path; valid for one generation of the asset layer.
+struct ConfigCache {
+    uint64_t generation = 0;
+    std::unordered_map<std::string, ParticleConfig> configs;
 };
-std::unordered_map<std::string, CachedConfig>& configCache() {
-    static auto* cache = new std::unordered_map<std::string, CachedConfig>();
+ConfigCache& configCache() {
+    static auto* cache = new ConfigCache();
     return *cache;
 }
 bool gCacheEnabled = true;
@@ -88,22 +86,20 @@ bool ParticleConfig::parse(const std::string& text, const std::string& file, Par
 
 bool ParticleConfig::loadCached(const std::string& file, ParticleConfig& out) {
     FileSystem& files = FileSystem::get();
-    struct stat st {};
     const std::string path = gCacheEnabled && files.exists(file) ? files.resolve(file) : std::string();
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return load(file, out);  // load() logs a miss
-    auto& cache = configCache();
-    if (auto it = cache.find(path); it != cache.end() && it->second.size == st.st_size &&
-                                    it->second.changed.tv_sec == st.st_mtim.tv_sec &&
-                                    it->second.changed.tv_nsec == st.st_mtim.tv_nsec) {
-        out = it->second.config;
+    if (path.empty()) return load(file, out);  // load() logs a miss
+    ConfigCache& cache = configCache();
+    if (cache.generation != files.generation()) {
+        cache.configs.clear();
+        cache.generation = files.generation();
+    }
+    if (auto it = cache.configs.find(path); it != cache.configs.end()) {
+        out = it->second;
         return true;
     }
     ParticleConfig c;
-    if (!load(file, c)) {
-        cache.erase(path);
-        return false;
-    }
-    cache[path] = CachedConfig{st.st_size, st.st_mtim, c};
+    if (!load(file, c)) return false;
+    cache.configs[path] = c;
     out = std::move(c);
     return true;
 }

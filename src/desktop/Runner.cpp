@@ -64,6 +64,7 @@ struct Options {
     std::string screenshot;
     std::string layout;
     std::string assetRoot;
+    std::string assetPack;
     std::string saveDir;
     bool dumpStore = false;
     std::vector<std::string> resolve;
@@ -180,6 +181,8 @@ const std::vector<Flag>& flags() {
          [](Options& o, V v) { return needText("--layout", "a layout name", o.layout = v[0]); }},
         {"--asset-root", "DIR", "the game's content (default: found by the program)",
          [](Options& o, V v) { return needText("--asset-root", "a folder", o.assetRoot = v[0]); }},
+        {"--asset-pack", "FILE", "the game's content from one asset pack, not a folder",
+         [](Options& o, V v) { return needText("--asset-pack", "a pack file", o.assetPack = v[0]); }},
         {"--save-dir", "DIR", "keep settings.json in DIR, not in the player's",
          [](Options& o, V v) { return needText("--save-dir", "a folder", o.saveDir = v[0]); }},
         {"--dump-store", "", "print every saved setting as key=value at the end",
@@ -455,6 +458,29 @@ std::string assetRootProblem(const std::string& root) {
     return "";
 }
 
+// The content of an asset pack as the game's source, or null and why not.
+std::shared_ptr<eng::AssetSource> loadPack(const std::string& file, std::string& why) {
+    std::error_code ec;
+    std::vector<uint8_t> bytes;
+    if (fs::is_directory(file, ec) || !eng::FileSystem::readRW(SDL_RWFromFile(file.c_str(), "rb"), bytes)) {
+        why = "cannot read the asset pack " + file;
+        return nullptr;
+    }
+    std::string error;
+    std::shared_ptr<eng::AssetSource> source = eng::packSource(bytes, file, error);
+    if (!source) {
+        why = "the asset pack " + file + " is refused: " + error;
+        return nullptr;
+    }
+    for (const char* mark : kContentMarks) {
+        if (!source->has(mark)) {
+            why = "the asset pack " + file + " holds none of the game's content (no " + std::string(mark) + ")";
+            return nullptr;
+        }
+    }
+    return source;
+}
+
 // A script's text; false (and why) when it cannot be read.
 bool readScript(const std::string& path, std::string& text, std::string& why) {
     std::error_code ec;
@@ -570,7 +596,15 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
 
     // Without content nothing would show but a black window: stop before one opens.
     std::string assetRoot = o.assetRoot;
-    if (assetRoot.empty()) {
+    std::shared_ptr<eng::AssetSource> pack;
+    if (!o.assetPack.empty()) {
+        // The report's workers start from a folder of their own; a pack has none to give.
+        if (!o.assetRoot.empty() || o.levelReport)
+            return bad("--asset-pack takes the place of --asset-root and cannot feed --level-report");
+        std::string why;
+        pack = loadPack(o.assetPack, why);
+        if (!pack) return cannot(why);
+    } else if (assetRoot.empty()) {
         std::string tried;
         assetRoot = defaultAssetRoot(tried);
         if (assetRoot.empty()) {
@@ -578,7 +612,7 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
                           "); build the game with ./run, or give --asset-root DIR");
         }
     }
-    if (std::string why = assetRootProblem(assetRoot); !why.empty()) return cannot(why);
+    if (std::string why = pack ? std::string() : assetRootProblem(assetRoot); !why.empty()) return cannot(why);
     if (o.levelReport) {
         // Its workers are forked copies of this process; a copy of a running JVM cannot call
         // into Java.
@@ -596,7 +630,11 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
     // unless the run asks for none (the phone's fallbacks, for tests of that path).
     if (!o.noHost && !host::jni::hasVm()) host::builtin::install();
     setFixedSeed(o.seed);
-    eng::FileSystem::get().setAssetRoot(assetRoot);
+    if (pack) {
+        eng::FileSystem::get().setSource(pack);
+    } else {
+        eng::FileSystem::get().setAssetRoot(assetRoot);
+    }
     if (!o.saveDir.empty()) eng::Store::get().setDirectory(o.saveDir);
     // One copy of the game owns a save folder: a second one would write its own memory over
     // the first one's progress. (A replay keeps its store in a folder of its own.)

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,4 +109,122 @@ TEST_F(FilesTest, MissingAndUnsafeNamesGiveNothingWithALogLine) {
 TEST_F(FilesTest, ResolveGivesThePathOfTheFileFound) {
     EXPECT_EQ(fs::path(files().resolve("both.mp3")), root / "particle" / "both.mp3");
     EXPECT_EQ(files().readAll("top.png"), (std::vector<uint8_t>{'r', 'o', 'o', 't'}));
+}
+
+namespace {
+// A source in memory that counts what it is asked, to show what the layer keeps.
+class CountingSource : public eng::AssetSource {
+public:
+    explicit CountingSource(std::shared_ptr<eng::AssetSource> inner) : inner_(std::move(inner)) {}
+    bool has(const std::string& path) const override {
+        ++asked;
+        return inner_->has(path);
+    }
+    SDL_RWops* open(const std::string& path) const override { return inner_->open(path); }
+    std::string label() const override { return inner_->label(); }
+    mutable int asked = 0;
+
+private:
+    std::shared_ptr<eng::AssetSource> inner_;
+};
+
+std::vector<uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::vector<uint8_t> packOf(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string pack = "fruit-asset-pack 1\n";
+    for (const auto& [path, text] : files) pack += std::to_string(text.size()) + " " + path + "\n" + text;
+    return bytesOf(pack);
+}
+}  // namespace
+
+// The same names resolve the same way whatever holds the files: a folder, memory, a pack.
+TEST_F(FilesTest, EverySourceResolvesTheSameNamesToTheSameFiles) {
+    const std::vector<std::pair<std::string, std::string>> content = {
+        {"particle/both.mp3", "particle"}, {"audio/both.mp3", "audio"},   {"res/inres.png", "res"}, {"top.png", "root"},
+        {"res/top.png", "res copy"},       {"checkpoint/1.json", "level"}};
+    std::map<std::string, std::vector<uint8_t>> memory;
+    for (const auto& [path, text] : content) memory[path] = bytesOf(text);
+    std::string error;
+    auto pack = eng::packSource(packOf(content), "game.pack", error);
+    ASSERT_TRUE(pack) << error;
+    const std::pair<const char*, std::shared_ptr<eng::AssetSource>> sources[] = {
+        {"folder", eng::folderSource(root.string())},
+        {"memory", eng::memorySource(memory, "in-memory")},
+        {"pack", pack}};
+    for (const auto& [kind, source] : sources) {
+        files().setSource(source);
+        EXPECT_EQ(files().readText("both.mp3"), "particle") << kind;
+        EXPECT_EQ(files().readText("inres.png"), "res") << kind;
+        EXPECT_EQ(files().readText("top.png"), "root") << kind;
+        EXPECT_EQ(files().readText("1.json"), "level") << kind;
+        EXPECT_FALSE(files().exists("absent.png")) << kind;
+        EXPECT_EQ(files().resolve("both.mp3"), source->label() + "/particle/both.mp3") << kind;
+        // What resolve() gave opens again (the texture loader's worker reads it so).
+        EXPECT_EQ(files().readResolved(files().resolve("top.png")), bytesOf("root")) << kind;
+        EXPECT_TRUE(files().readResolved("/elsewhere/top.png").empty()) << kind;
+    }
+}
+
+// One autoplayed game asks for the same few hundred names thousands of times: each name is
+// asked of the source once, found or not, until the layer is told that content changed.
+TEST_F(FilesTest, EachNameIsAskedOfTheSourceOnce) {
+    auto counting = std::make_shared<CountingSource>(eng::folderSource(root.string()));
+    files().setSource(counting);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(files().exists("inres.png"));  // found through the last folder
+        EXPECT_FALSE(files().exists("absent.png"));
+    }
+    EXPECT_EQ(counting->asked, 2 * 10);  // the ten folders once for each name
+    put("absent.png", "late");
+    EXPECT_FALSE(files().exists("absent.png"));
+    files().forgetResolved();
+    EXPECT_EQ(files().readText("absent.png"), "late");
+    // A new folder list is a new answer too.
+    files().setSearchPaths({"res"});
+    EXPECT_EQ(files().readText("top.png"), "res copy");
+}
+
+// A file still open keeps its bytes when the source it came from is replaced (music streams
+// from its file for as long as it plays).
+TEST_F(FilesTest, AnOpenFileOutlivesItsMemorySource) {
+    files().setSource(eng::memorySource({{"song.mp3", bytesOf("0123456789")}}, "first"));
+    SDL_RWops* rw = files().open("song.mp3");
+    ASSERT_NE(rw, nullptr);
+    files().setSource(eng::memorySource({}, "second"));
+    char buf[4] = {};
+    EXPECT_EQ(SDL_RWseek(rw, -4, RW_SEEK_END), 6);
+    EXPECT_EQ(SDL_RWread(rw, buf, 1, 8), 4u);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(SDL_RWsize(rw), 10);
+    EXPECT_EQ(SDL_RWwrite(rw, "x", 1, 1), 0u);
+    SDL_RWclose(rw);
+    EXPECT_EQ(files().open("song.mp3"), nullptr);
+}
+
+TEST(AssetPack, DamagedPacksAreRefusedWithTheReason) {
+    struct Case {
+        std::string pack;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", "not an asset pack"},
+        {"fruit-asset-pack 2\n", "not an asset pack"},
+        {"fruit-asset-pack 1\n5 a.png\nabc", "runs past the end"},
+        {"fruit-asset-pack 1\n18446744073709551615 a.png\nabc", "runs past the end"},
+        {"fruit-asset-pack 1\n99999999999999999999999 a.png\n", "damaged entry header"},
+        {"fruit-asset-pack 1\nx a.png\n", "damaged entry header"},
+        {"fruit-asset-pack 1\n-1 a.png\n", "damaged entry header"},
+        {"fruit-asset-pack 1\n3 a.png", "damaged entry header"},
+        {"fruit-asset-pack 1\n1 ../up.png\nx", "leaves the asset root"},
+        {"fruit-asset-pack 1\n1 a.png\nx1 a.png\ny", "in the pack twice"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(eng::packSource(bytesOf(c.pack), "p", error), nullptr) << c.pack;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.pack << ": " << error;
+    }
+    std::string error;
+    auto empty = eng::packSource(bytesOf("fruit-asset-pack 1\n0 empty.txt\n"), "p", error);
+    ASSERT_TRUE(empty) << error;
+    EXPECT_TRUE(empty->has("empty.txt"));
 }

@@ -125,8 +125,8 @@ TEST(Audio, AThirdInstanceOfOneEffectStopsTheOldest) {
 
 // A small compressed file can hold minutes of sound (these two: 2 minutes of silence, about
 // 120 KB each); decoded whole it would stall the game thread and take its memory. The
-// bound stops the decode, the failure is remembered until the file changes, and a file
-// fixed on disk plays.
+// bound stops the decode, the failure is remembered until the asset layer is told that
+// content changed, and a file fixed on disk then plays.
 TEST(Audio, AnEffectDecodesWithinItsBoundAndAFailureIsRemembered) {
     namespace fs = std::filesystem;
     MediaStage stage;
@@ -151,6 +151,8 @@ TEST(Audio, AnEffectDecodesWithinItsBoundAndAFailureIsRemembered) {
         EXPECT_NE(log.lines[0].find("an effect decodes to at most 10 s"), std::string::npos) << log.lines[0];
     }
     fs::copy_file(dir / "tone.wav", dir / "silence.ogg", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(a.playEffect("silence.ogg"), -1);
+    FileSystem::get().forgetResolved();
     EXPECT_GE(a.playEffect("silence.ogg"), 0);
     a.shutdown();
     fs::remove_all(dir);

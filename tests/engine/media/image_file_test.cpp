@@ -73,7 +73,7 @@ TEST(ImageFile, ShippedPicturesDecodeToThePixelsTheyHold) {
     ASSERT_GT(files.size(), 100u) << "the asset root is not built";
     for (const fs::path& f : files) {
         std::string error;
-        Picture ours = rgba(image::load(f.string(), error));
+        Picture ours = rgba(image::load(SDL_RWFromFile(f.string().c_str(), "rb"), f.string(), error));
         Picture reference = rgba(IMG_Load(f.string().c_str()));
         ASSERT_TRUE(ours) << f << ": " << error;
         ASSERT_TRUE(reference) << f;

@@ -31,8 +31,8 @@ std::vector<ParticleSystem::Particle> run(MediaStage& stage, const char* file, u
 }  // namespace
 
 // A burst is made at every slice: its definition is read once, and again only when the
-// file changes (its size or its time of change).
-TEST(ParticleConfig, CachedDefinitionIsReadAgainOnlyWhenTheFileChanges) {
+// asset layer says that content may have changed.
+TEST(ParticleConfig, CachedDefinitionIsReadAgainOnlyWhenTheAssetLayerChanges) {
     MediaStage stage;
     LogCapture log;
     namespace fs = std::filesystem;
@@ -53,10 +53,8 @@ TEST(ParticleConfig, CachedDefinitionIsReadAgainOnlyWhenTheFileChanges) {
 
     write("40");
     EXPECT_EQ(cached(), 40);
-    // The same size and time of change: the cache answers (so it is used at all).
-    const auto changed = fs::last_write_time(file);
+    // The file changed on disk, the layer was not told: the cache answers (so it is used at all).
     write("41");
-    fs::last_write_time(file, changed);
     EXPECT_EQ(cached(), 40);
     EXPECT_EQ(RefPtr<ParticleSystem>(ParticleSystem::create("juice.plist"))->config().maxParticles, 40);
     // Read anew when the cache is off, or when the file is another.
@@ -64,12 +62,15 @@ TEST(ParticleConfig, CachedDefinitionIsReadAgainOnlyWhenTheFileChanges) {
     EXPECT_EQ(cached(), 41);
     ParticleConfig::setCacheEnabled(true);
     write("400");
+    FileSystem::get().forgetResolved();
     EXPECT_EQ(cached(), 400);
     // A damaged or removed file is not served from the cache.
     std::ofstream(file) << "{ damaged";
+    FileSystem::get().forgetResolved();
     EXPECT_EQ(cached(), -1);
     EXPECT_TRUE(log.contains("particle file juice.plist is damaged"));
     fs::remove(file);
+    FileSystem::get().forgetResolved();
     EXPECT_EQ(cached(), -1);
     EXPECT_TRUE(log.contains("particle file not found: juice.plist"));
     fs::remove_all(dir);

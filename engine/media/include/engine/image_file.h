@@ -38,7 +38,8 @@ bool readSize(const uint8_t* data, size_t size, Format format, int& width, int& 
 // it), or null with the reason in `error`.
 SDL_Surface* decode(const uint8_t* data, size_t size, Format format, std::string& error);
 
-// Reads the file at `path` and decodes it as its extension says.
-SDL_Surface* load(const std::string& path, std::string& error);
+// Reads `rw` to its end, closes it, and decodes it as the extension of `name` says (a null
+// `rw` is a file that could not be opened: SDL's error says why).
+SDL_Surface* load(SDL_RWops* rw, std::string_view name, std::string& error);
 
 }  // namespace eng::image

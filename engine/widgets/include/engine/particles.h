@@ -46,7 +46,8 @@ struct ParticleConfig {
     static bool parse(const std::string& text, const std::string& file, ParticleConfig& out);
     // load() behind a cache by resolved path, for systems made again and again from one file
     // (a juice burst at every slice): the file is read and parsed once, and at every later
-    // call only its size and time of change are checked, so an edited file is read again.
+    // call the definition kept is given. Content is fixed while the game runs; a change of
+    // the asset layer (FileSystem::generation) reads the files again.
     // A file that does not load is not cached (and logged at every call, as by load()).
     static bool loadCached(const std::string& file, ParticleConfig& out);
     // Off: every call reads the file (comparisons). On by default.
