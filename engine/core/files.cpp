@@ -180,8 +180,10 @@ std::shared_ptr<AssetSource> packSource(const std::vector<uint8_t>& pack, std::s
 }
 
 FileSystem& FileSystem::get() {
-    static FileSystem instance;
-    return instance;
+    // Never destroyed: the texture loader's worker may still read through it while the
+    // process exits.
+    static FileSystem* instance = new FileSystem();
+    return *instance;
 }
 
 FileSystem::FileSystem() : source_(folderSource("")), folders_{""} {}
