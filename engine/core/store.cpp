@@ -147,7 +147,10 @@ Store::Store(std::string directory) : directory_(std::move(directory)) {
     load();
 }
 
+Store::~Store() { waitForWrites(); }
+
 void Store::setDirectory(std::string directory) {
+    waitForWrites();
     directory_ = std::move(directory);
     values_.clear();
     writable_ = true;
@@ -422,6 +425,35 @@ bool Store::Batch::commit() {
     return store_.flush();
 }
 
+bool Store::Batch::commitInBackground() {
+    if (!open_) return store_.writable_;
+    open_ = false;
+    if (--store_.batchDepth_ > 0) return store_.writable_;
+    return store_.flushInBackground();
+}
+
+bool Store::flushInBackground() {
+    if (!dirty_) return writable_;
+    if (!writable_) return false;
+    waitForWrites();           // one write in flight at a time, in order
+    if (!dirty_) return true;  // the write that failed just now is retried below
+    std::error_code ec;
+    if (!fs::is_directory(directory_, ec)) return flush();  // a new folder is made on this thread
+    dirty_ = false;
+    background_ = std::async(std::launch::async, [this, data = serialize(values_)] { return write(data); });
+    return true;
+}
+
+bool Store::waitForWrites() const {
+    if (!background_.valid()) return true;
+    const std::string problem = background_.get();
+    if (problem.empty()) return true;
+    log::debug(kLogChannel, problem);
+    // The changes are still in memory only: the next write takes them along.
+    const_cast<Store*>(this)->dirty_ = true;
+    return false;
+}
+
 std::string Store::serialize(const std::map<std::string, Value>& values) {
     rapidjson::StringBuffer out;
     rapidjson::Writer<rapidjson::StringBuffer> w(out);
@@ -447,6 +479,7 @@ std::string Store::serialize(const std::map<std::string, Value>& values) {
 
 bool Store::save() const {
     if (!writable_) return false;
+    waitForWrites();
     std::error_code ec;
     if (!fs::is_directory(directory_, ec)) {
         // A new data folder: its own entry must reach the disk too, or a crash can lose the
@@ -455,19 +488,19 @@ bool Store::save() const {
         const fs::path parent = fs::path(directory_).parent_path();
         if (!ec && !parent.empty()) syncDirectory(parent.string());
     }
+    const std::string problem = write(serialize(values_));
+    if (problem.empty()) return true;
+    log::debug(kLogChannel, problem);
+    return false;
+}
+
+std::string Store::write(const std::string& data) const {
     const std::string file = (fs::path(directory_) / kFileName).string();
-    const std::string data = serialize(values_);
     const Replaced r = replaceFile(file, data);
-    if (r == Replaced::NotWritten) {
-        log::debug(kLogChannel, "cannot save settings to '" + file + "': " + std::strerror(errno));
-        return false;
-    }
+    if (r == Replaced::NotWritten) return "cannot save settings to '" + file + "': " + std::strerror(errno);
     ++fileWrites_;
-    if (r == Replaced::NotSynced) {
-        log::debug(kLogChannel, "cannot sync the folder '" + directory_ + "'");
-        return false;
-    }
-    return true;
+    if (r == Replaced::NotSynced) return "cannot sync the folder '" + directory_ + "'";
+    return {};
 }
 
 std::string Store::dump() const {

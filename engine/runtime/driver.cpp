@@ -13,6 +13,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
+#include "engine/store.h"
 #include "engine/texture.h"
 
 namespace eng {
@@ -67,6 +68,9 @@ void translate(const SDL_Event& e, SDL_Window* window) {
             in.keyReleased(keyOf(e.key.keysym.sym));
             return;
         case SDL_APP_WILLENTERBACKGROUND:
+            // A phone may end a process in the background without a word: a save still in
+            // flight is finished first.
+            Store::get().waitForWrites();
             if (Application* a = Application::current()) a->didEnterBackground();
             return;
         case SDL_APP_DIDENTERFOREGROUND:

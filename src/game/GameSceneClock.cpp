@@ -87,6 +87,10 @@ void setDialogLine(eng::Node* dialog, const char* name, const std::string& text)
 
 void GameScene::overGame() {
     GameManager* gm = GameManager::getInstance();
+    // What the end of a game saves (the score factor, the stars and what they open, the
+    // first-game flags) reaches the disk in one replacement of the file, written while the
+    // end dialog comes up instead of holding up its frame.
+    eng::Store::Batch saved(eng::Store::get());
     sound::playEffect("gameover.mp3");
     if (JniUtil::getGGAD() > 0) JniUtil::showAd(8);
     gm->setDoubleTemp(1);
@@ -121,6 +125,7 @@ void GameScene::overGame() {
     }
     if (moments.firstGame == rules::FirstGameFlag::Level1) gm->setIsFirstLevel_1(false);
     if (moments.firstGame == rules::FirstGameFlag::Level2) gm->setIsFirstLevel_2(false);
+    saved.commitInBackground();
 }
 
 void GameScene::starAnimation(int stars) {

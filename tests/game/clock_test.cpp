@@ -106,6 +106,7 @@ TEST(GameEnd, TheGoalsDecideTheStarsTheDialogAndWhatIsStored) {
         game->setScoreNum(c.score);
         host.clearCalls();
         eng::Audio::get().clearRecords();
+        const long writes = eng::Store::get().fileWrites();
         game->setGameTime(-game->remainingTime);
 
         EXPECT_TRUE(log.contains("game over: chapter 1 level 3 score " + std::to_string(c.score) + " stars " +
@@ -125,6 +126,9 @@ TEST(GameEnd, TheGoalsDecideTheStarsTheDialogAndWhatIsStored) {
         eng::Store& store = eng::Store::get();
         EXPECT_EQ(store.intValue("Star_1_3", 0), c.stars);
         EXPECT_EQ(store.intValue("penLevelId_", 0), c.open ? std::stoi(c.open) : 3);
+        // The score factor, the stars and what they open reach the disk in one replacement.
+        EXPECT_EQ(store.fileWrites(), writes + 1);
+        EXPECT_EQ(eng::Store(store.directory()).dump(), store.dump());
 
         // The star animation: the second star grows in 1 s, the third after a second.
         table.driver->advance(0.12f);

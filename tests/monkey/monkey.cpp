@@ -324,6 +324,8 @@ private:
         sameInt("xgsyNum", gm->getXgsyNum(), 1);
         sameInt("fuhuoNum", gm->getFuhuoNum(), 0);
         if (event_ % 50 == 0 && store.writable()) {
+            // A batch written in the background counts once it is acknowledged.
+            store.waitForWrites();
             eng::Store disk(saveDir_.string());
             if (disk.dump() != store.dump()) fail("the file on disk differs from the store");
         }

@@ -38,7 +38,10 @@ protected:
     GameManager* gm() { return GameManager::getInstance(); }
     eng::Store& store() { return eng::Store::get(); }
     // What a new process would read from disk.
-    eng::Store onDisk() { return eng::Store(dir_.string()); }
+    eng::Store onDisk() {
+        store().waitForWrites();  // what a background write has acknowledged
+        return eng::Store(dir_.string());
+    }
 
     std::filesystem::path dir_;
 };

@@ -225,6 +225,49 @@ TEST_F(StoreTest, ABatchIsOneReplacementAndAnUnchangedValueNone) {
     EXPECT_EQ(s.fileWrites(), before + 2);
 }
 
+// A batch ended in the background is one replacement too, acknowledged by waitForWrites();
+// a later write waits for it, so the file never goes back to older values; a failed
+// background write leaves its changes to the next write.
+TEST_F(StoreTest, ABatchEndedInTheBackgroundIsOneReplacementInOrderWithLaterWrites) {
+    Store s(dir.string());
+    ASSERT_TRUE(s.setInt("a", 1));
+    const long before = s.fileWrites();
+    {
+        Store::Batch batch(s);
+        s.setInt("a", 2);
+        s.setBool("b", true);
+        EXPECT_TRUE(batch.commitInBackground());
+    }
+    EXPECT_TRUE(s.waitForWrites());
+    EXPECT_FALSE(s.writing());
+    EXPECT_EQ(s.fileWrites(), before + 1);
+    EXPECT_EQ(Store(dir.string()).dump(), "a=2\nb=true\n");
+
+    {
+        Store::Batch batch(s);
+        s.setInt("a", 3);
+        batch.commitInBackground();
+    }
+    EXPECT_TRUE(s.setInt("a", 4));
+    EXPECT_EQ(Store(dir.string()).intValue("a", 0), 4);
+    EXPECT_EQ(s.fileWrites(), before + 3);
+
+    // The file's place taken by a folder: the replacement fails on the writer.
+    fs::remove(file());
+    fs::create_directories(file() / "in-the-way");
+    LogCapture log;
+    {
+        Store::Batch batch(s);
+        s.setInt("c", 5);
+        EXPECT_TRUE(batch.commitInBackground()) << "handed over";
+    }
+    EXPECT_FALSE(s.waitForWrites());
+    EXPECT_TRUE(log.contains("cannot save settings"));
+    fs::remove_all(file());
+    EXPECT_TRUE(s.setInt("d", 6));
+    EXPECT_EQ(Store(dir.string()).dump(), "a=4\nb=true\nc=5\nd=6\n");
+}
+
 TEST_F(StoreTest, AFolderThatCannotBeWrittenKeepsValuesInMemory) {
     // The data folder's path runs through a regular file, so it can never be created.
     write(dir / "blocker", "x");

@@ -13,6 +13,12 @@
 // reach the disk in one replacement when the outermost batch ends, so a crash keeps all of
 // them or none.
 //
+// A batch may also end in the background (Batch::commitInBackground, the end of a game):
+// the replacement then runs on a writer thread of its own while the frame goes on. Such a
+// batch is acknowledged when waitForWrites() has returned true after it; until then a crash
+// keeps all of it or none. Writes stay in order: any later write of the store, another
+// folder, the store's end and fileWrites() wait for the one in flight first.
+//
 // A damaged or unreadable file is never overwritten: it is renamed aside to
 // "settings.json.damaged-<n>" and logged, and the store starts from defaults. If it cannot
 // be moved aside, the store keeps its values in memory only and writes nothing. A file
@@ -34,6 +40,7 @@
 // boolean is true when it is non-zero. Setting a key replaces its value and its type.
 //
 // Used from the game-loop thread only.
+#include <future>
 #include <map>
 #include <string>
 #include <utility>
@@ -76,6 +83,10 @@ public:
         // Ends the batch now. True when its changes are durable (an inner batch: when the
         // store can still write; the outer one decides).
         bool commit();
+        // Ends the batch now and hands its replacement of the file to the writer thread.
+        // True when the write was handed over (or nothing needed writing); whether it was
+        // made durable is waitForWrites()'s answer.
+        bool commitInBackground();
 
     private:
         Store& store_;
@@ -101,8 +112,18 @@ public:
         ensureOpen();
         return otherCopy_;
     }
-    // How many times this store has replaced its file (tests, benchmarks).
-    long fileWrites() const { return fileWrites_; }
+    // How many times this store has replaced its file (tests, benchmarks); waits for a
+    // write in flight.
+    long fileWrites() const {
+        waitForWrites();
+        return fileWrites_;
+    }
+    // Waits for the background write in flight, if any. True when every change handed to
+    // the writer so far is durable; a failed write leaves its changes to the next write.
+    bool waitForWrites() const;
+    // True while a background write is in flight.
+    bool writing() const { return background_.valid(); }
+    ~Store();
 
     // Where the store lives by default: $XDG_DATA_HOME/fruitgame when XDG_DATA_HOME is an
     // absolute path, else $HOME/.local/share/fruitgame.
@@ -159,7 +180,11 @@ private:
     void load();
     bool set(const std::string& key, Value v);
     bool flush();
+    bool flushInBackground();
     bool save() const;
+    // Replaces the file with `data`; empty when done, else why not (logged by the caller on
+    // the loop thread). Touches no member but the folder's name, so the writer may run it.
+    std::string write(const std::string& data) const;
     std::string moveAside() const;
     void setAsideDamaged(const std::string& file, const std::string& problem);
     std::string copyAside(const std::string& text) const;
@@ -170,6 +195,7 @@ private:
     bool dirty_ = false;  // memory holds changes the file does not (a batch, a failed write)
     int batchDepth_ = 0;
     mutable long fileWrites_ = 0;
+    mutable std::future<std::string> background_;  // the writer's answer
     mutable bool opened_ = false;
     bool otherCopy_ = false;
     FolderLock lock_;
