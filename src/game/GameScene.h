@@ -189,6 +189,7 @@ public:
     int shalouNum = 0;
     int xgsyNum = 0;
     int score = 0;
+    // The clock and the four timers hold whole ticks of 1/7200 s (ThrowSchedule.h).
     float remainingTime = 0.f;
     float clockTimer = 0.f;
     int haveEquipId = 0;
