@@ -15,6 +15,7 @@
 #include "engine/renderer.h"
 #include "engine/store.h"
 #include "engine/texture.h"
+#include "window_placement.h"
 
 namespace eng {
 namespace {
@@ -79,10 +80,12 @@ void translate(const SDL_Event& e, SDL_Window* window) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                    // The event carries the new size in window coordinates, the space of the
-                    // mouse and finger positions; exact fit follows it.
+                    // The new size in window coordinates, the space of the mouse and finger
+                    // positions; exact fit follows the size the window really has, which is
+                    // not always the one SDL announces (window_placement.h).
                     int w = e.window.data1, h = e.window.data2;
                     if ((w <= 0 || h <= 0) && window) SDL_GetWindowSize(window, &w, &h);
+                    if (window) serverWindowSize(window, w, h);
                     d.setFrameSize(Size(float(w), float(h)));
                     return;
                 }
@@ -351,10 +354,14 @@ void WindowDriver::setFullscreen(bool on) {
         log::debugf("driver", "cannot switch the whole screen %s: %s", on ? "on" : "off", SDL_GetError());
         return;
     }
+    // With no window manager to carry the request out, the game places the window itself.
+    if (on) coverDisplayWithoutWindowManager(window_);
     if (!on && windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
-    // Exact fit follows the new size at once; the size event SDL sends later agrees.
+    // Exact fit follows the size the window has now; a window manager that resizes it later
+    // sends a size event, which the frame follows too.
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
+    serverWindowSize(window_, w, h);
     if (w > 0 && h > 0) Director::get().setFrameSize(Size(float(w), float(h)));
 }
 

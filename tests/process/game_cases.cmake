@@ -115,6 +115,13 @@ game_case(script_terminated STATUS 0 ARGS "--headless ${in_build} --script scrip
   REQUIRED "run ended \\(interrupted by SIGTERM\\)" "isHaveMusic=false" FORBIDDEN "runs until it is interrupted"
   MAGIC last.png 89504e470d0a1a0a)
 
+# In a window too (SDL's dummy video driver): SIGTERM is an interrupt, not a closed window.
+game_case(window_terminated STATUS 0 ARGS "${in_build} --script script.txt --screenshot last.png"
+  SCRIPT "wait 0.1\nscreenshot up.png\nwait 100000000\n"
+  SIGNAL TERM AFTER "grep -q 'screenshot up.png' output.txt"
+  REQUIRED "run ended \\(interrupted by SIGTERM\\)" FORBIDDEN "window closed"
+  MAGIC last.png 89504e470d0a1a0a)
+
 # Past the file size limit a save fails through the store's own path (the game goes on)
 # instead of SIGXFSZ killing the game.
 game_case(file_size_limit STATUS 0 ARGS "--headless ${in_build} --script script.txt"

@@ -18,9 +18,32 @@
 #include "engine/scene.h"
 #include "support/stage.h"
 
+#ifdef FRUIT_TEST_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
+
 using namespace eng;
 
 namespace {
+
+// The size the window has on the screen: the X server's figure when the run is on one
+// (the full-screen case runs under Xvfb too, with no window manager), else SDL's.
+Size onScreenSize(SDL_Window* window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+#ifdef FRUIT_TEST_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XWindowAttributes a;
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) {
+        w = a.width;
+        h = a.height;
+    }
+#endif
+    return Size(float(w), float(h));
+}
 
 // Background and foreground as the game's application object does them.
 class LoopApp : public Application {
@@ -207,6 +230,9 @@ TEST(WindowDriver, F11AndAltEnterSwitchToTheWholeScreenAndBackKeepingExactFit) {
     };
     toggle(SDLK_F11, KMOD_NONE);
     EXPECT_TRUE(stage.window->fullscreen());
+    // The window really covers the screen (with no window manager the driver sees to it),
+    // and exact fit follows that size.
+    EXPECT_EQ(onScreenSize(stage.window->window()), Size(float(desktop.w), float(desktop.h)));
     EXPECT_EQ(d.frameSize(), Size(float(desktop.w), float(desktop.h)));
     const Vec2 corner = d.pixelsToDesign({float(desktop.w), 0});
     EXPECT_NEAR(corner.x, 800, 1e-3f);  // the design area covers the whole screen
@@ -214,6 +240,7 @@ TEST(WindowDriver, F11AndAltEnterSwitchToTheWholeScreenAndBackKeepingExactFit) {
 
     toggle(SDLK_RETURN, KMOD_LALT);
     EXPECT_FALSE(stage.window->fullscreen());
+    EXPECT_EQ(onScreenSize(stage.window->window()), Size(800, 480));
     EXPECT_EQ(d.frameSize(), Size(800, 480));
     toggle(SDLK_RETURN, KMOD_NONE);  // Enter alone is an ordinary key
     EXPECT_FALSE(stage.window->fullscreen());
