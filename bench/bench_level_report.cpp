@@ -69,7 +69,7 @@ Run report(int cpus, int games) {
     for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(got));
     close(fd);
     unlink(table);
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) <= 1 && text.find("\nsummary: ") != std::string::npos;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) <= 1 && text.find("\nsummary (") != std::string::npos;
     return r;
 }
 

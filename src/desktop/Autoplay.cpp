@@ -1,5 +1,6 @@
 #include "desktop/Autoplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -104,8 +105,8 @@ GameScene* gameOn(eng::Node* scene) {
 
 }  // namespace
 
-Autoplay::Autoplay() = default;
-Autoplay::Autoplay(Options options) : options_(options) {}
+Autoplay::Autoplay() : Autoplay(Options{}) {}
+Autoplay::Autoplay(Options options) : options_(options), limits_(limitsOf(options.profile)) {}
 
 eng::InputDispatcher& Autoplay::input() const { return eng::Director::get().input(); }
 
@@ -114,7 +115,7 @@ void Autoplay::frame() {
     const double now = d.totalTime();
     const float dt = lastNow_ < 0 ? 0.f : float(now - lastNow_);
     lastNow_ = now;
-    reach_ = kFingerSpeed * std::min(dt, kLongestStep);
+    reach_ = limits_.fingerSpeed * std::min(dt, kLongestStep);
     if (fingerDown_ && !input().touchActive(kFinger)) fingerDown_ = false;  // a scene switch cancelled it
     if (tapDown_) {
         input().touchEnded(kFinger, tapAt_);
@@ -245,7 +246,8 @@ void Autoplay::observe(eng::Node* playLayer, double now, float dt) {
         t.position = s.position;
         if (t.firstInView < 0 && s.box.intersects(kScreen)) t.firstInView = now;
         s.velocity = t.velocity;
-        s.known = t.firstInView >= 0 && now - t.firstInView + 1e-6 >= kReactionSeconds;
+        s.known = t.firstInView >= 0 && now - t.firstInView + 1e-6 >= limits_.reactionSeconds;
+        s.node = object;
         next[object] = t;
         seen_.push_back(s);
     }
@@ -307,13 +309,13 @@ bool Autoplay::chooseGoal(eng::Vec2& goal) {
         if (!aimInto(s.box, aim)) continue;
         const float distance = finger_.distance(aim);
         if (distance <= reach_) {
-            if (distance / kFingerSpeed < best) {
-                best = distance / kFingerSpeed;
+            if (distance / limits_.fingerSpeed < best) {
+                best = distance / limits_.fingerSpeed;
                 goal = aim;
             }
             continue;
         }
-        const float t = distance / kFingerSpeed;
+        const float t = distance / limits_.fingerSpeed;
         const eng::Vec2 ahead = aim + s.velocity * t;
         const eng::Vec2 centreAhead = s.position + s.velocity * t;
         // Gone below the edge or off the screen by the time the finger gets there.
@@ -324,6 +326,24 @@ bool Autoplay::chooseGoal(eng::Vec2& goal) {
         }
     }
     return best < std::numeric_limits<float>::max();
+}
+
+bool Autoplay::endStroke(double now) {
+    if (limits_.strokeSeconds <= 0.f || !fingerDown_) return false;
+    const bool aimMet = limits_.mostPerStroke > 0 && int(strokeSliced_.size()) >= strokeAim_;
+    if (!aimMet && now - strokeStart_ + 1e-6 < limits_.strokeSeconds) return false;
+    lift();
+    return true;
+}
+
+void Autoplay::countSlices(eng::Vec2 at) {
+    if (limits_.mostPerStroke <= 0) return;
+    for (const Seen& s : seen_) {
+        if (s.type < 0 || s.type >= FruitSprite::kFruitKinds || s.position.y < 0.f || !s.box.contains(at)) continue;
+        if (std::find(strokeSliced_.begin(), strokeSliced_.end(), s.node) == strokeSliced_.end()) {
+            strokeSliced_.push_back(s.node);
+        }
+    }
 }
 
 bool Autoplay::stepToward(eng::Vec2 goal, eng::Vec2& next) const {
@@ -420,6 +440,7 @@ void Autoplay::play(GameScene* game, eng::Node* scene, double now, float dt) {
     if (!game->playLayer) return;
     observe(game->playLayer, now, dt);
     if (options_.useItems && useItem(scene)) return;
+    if (endStroke(now)) return;  // lifted: the next stroke starts in a later frame
     eng::Vec2 goal;
     if (!chooseGoal(goal)) return;  // nothing to slice: the finger rests (and makes no event)
     if (!fingerDown_) {
@@ -431,12 +452,20 @@ void Autoplay::play(GameScene* game, eng::Node* scene, double now, float dt) {
         if (!travelTo(start)) return;
         input().touchBegan(kFinger, start);
         fingerDown_ = true;
+        strokeStart_ = now;
+        strokeSliced_.clear();
+        if (limits_.mostPerStroke > 0) {
+            strokeRandom_ = strokeRandom_ * 1103515245u + 12345u;
+            const int span = limits_.mostPerStroke - limits_.fewestPerStroke + 1;
+            strokeAim_ = limits_.fewestPerStroke + int((strokeRandom_ >> 16) % unsigned(span));
+        }
         return;
     }
     eng::Vec2 next;
     if (!stepToward(goal, next)) return;
     input().touchMoved(kFinger, next);
     finger_ = next;
+    countSlices(next);
     for (const Seen& s : seen_) {
         if (s.type == FruitSprite::kBombType && s.position.y >= 0.f && s.box.contains(next)) ++bombTouches_;
     }

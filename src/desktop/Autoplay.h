@@ -6,18 +6,23 @@
 // dialogs and their buttons, and the HUD's counters and clock. It never reads throws to
 // come, timers or the game's bookkeeping.
 //
-// Its human limits (docs/formats.md, "Autoplay") are fixed:
-//   - it reacts to an object, fruit or bomb, no sooner than 0.2 s after the object came into
-//     view, and presses a dialog's button once the button has stood still for 0.3 s;
-//   - its one finger moves at most 2,500 design units a second (a move event lies at most
-//     that speed times the frame time from the one before);
+// Its human limits (docs/formats.md, "Autoplay") are those of its profile:
+//   - it reacts to an object, fruit or bomb, no sooner than the profile's reaction time
+//     after the object came into view (expert 0.2 s, casual 0.35 s), and presses a dialog's
+//     button once the button has stood still for 0.3 s;
+//   - its one finger moves at most the profile's speed (expert 2,500 design units a second,
+//     casual 1,200; a move event lies at most that speed times the frame time from the one
+//     before);
+//   - the casual player swipes in strokes: at most 0.4 s each, aimed at one to three fruits
+//     (drawn by its own generator, seeded the same for every game), with the finger lifted
+//     for at least a frame between them; the expert keeps its finger down;
 //   - it keeps every move event out of the box of every bomb it has seen, and out of every
 //     object whose centre is still below the bottom edge; a finger that does not move makes
 //     no move event;
 //   - it uses no item unless asked to (useItems), and never changes the blade.
 //
-// Call frame() once before every step. It keeps its finger down through a whole game (a
-// long swipe collects combos) and lifts it only to press a button.
+// Call frame() once before every step. The expert keeps its finger down through a whole game
+// (a long swipe collects combos) and lifts it only to press a button.
 #include "desktop/DesktopOnly.h"
 
 #include <string>
@@ -37,15 +42,29 @@ namespace app {
 
 class Autoplay {
 public:
-    static constexpr float kReactionSeconds = 0.2f;
     static constexpr float kButtonSettleSeconds = 0.3f;
-    static constexpr float kFingerSpeed = 2500.f;  // design units per second
-    static constexpr int kFinger = 1;              // the touch id of its finger
+    static constexpr int kFinger = 1;  // the touch id of its finger
+
+    enum class Profile { Expert, Casual };
+    struct Limits {
+        float reactionSeconds;
+        float fingerSpeed;    // design units per second
+        float strokeSeconds;  // the longest stroke; 0: the finger stays down
+        int fewestPerStroke;  // fruits a stroke aims at, drawn from this range; 0: no limit
+        int mostPerStroke;
+    };
+    static constexpr Limits kExpert{0.2f, 2500.f, 0.f, 0, 0};
+    static constexpr Limits kCasual{0.35f, 1200.f, 0.4f, 1, 3};
+    static constexpr const Limits& limitsOf(Profile p) { return p == Profile::Casual ? kCasual : kExpert; }
+    // Kept for the expert's figures (the tests and the report's default).
+    static constexpr float kReactionSeconds = kExpert.reactionSeconds;
+    static constexpr float kFingerSpeed = kExpert.fingerSpeed;
 
     struct Options {
         // Use the xgsy item at the start and the hourglass in the last seconds when the HUD
         // shows some, and try a revive on a loss.
         bool useItems = false;
+        Profile profile = Profile::Expert;
     };
 
     Autoplay();
@@ -67,6 +86,7 @@ private:
         double firstInView = -1.0;  // < 0: not in view yet
     };
     struct Seen {
+        const eng::Node* node = nullptr;
         int type = 0;
         eng::Vec2 position;
         eng::Vec2 velocity;
@@ -92,7 +112,19 @@ private:
     bool stepToward(eng::Vec2 goal, eng::Vec2& next) const;
     bool startPointFree(eng::Node* scene, eng::Vec2 p) const;
 
+    // The casual player's strokes: ends the one under way when it is long enough or has
+    // sliced what it aimed at; true when the finger was lifted.
+    bool endStroke(double now);
+    void countSlices(eng::Vec2 at);
+
     Options options_;
+    Limits limits_;
+    // The stroke under way: when the finger came down, the fruits it aims at and those it
+    // has gone through; the generator that draws the aims.
+    double strokeStart_ = 0.0;
+    int strokeAim_ = 0;
+    std::vector<const eng::Node*> strokeSliced_;
+    unsigned strokeRandom_ = 1;
     double lastNow_ = -1.0;
     float reach_ = 0.f;  // how far the finger can get this frame
     bool fingerDown_ = false;

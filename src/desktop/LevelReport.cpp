@@ -80,7 +80,9 @@ bool writeAll(int fd, const std::string& text) {
 
 struct Job {
     int chapter, level, game;
+    bool casual;
 };
+constexpr const char* kProfileNames[2] = {"expert", "casual"};
 
 // A worker: plays its share of the jobs (every `stride`-th from `first`) and writes one line
 // per game to `fd`: chapter level game score stars bombTouches ended. Its store lives in
@@ -92,10 +94,11 @@ int work(const std::vector<Job>& jobs, size_t first, size_t stride, int fd, cons
     int status = 0;
     for (size_t j = first; j < jobs.size(); j += stride) {
         const Job& job = jobs[j];
-        const ReportGame g = playReportGame(job.chapter, job.level, reportSeed(job.chapter, job.level, job.game));
+        const ReportGame g =
+            playReportGame(job.chapter, job.level, reportSeed(job.chapter, job.level, job.game), job.casual);
         std::ostringstream line;
         line << job.chapter << ' ' << job.level << ' ' << job.game << ' ' << g.score << ' ' << g.stars << ' '
-             << g.bombTouches << ' ' << (g.ended ? 1 : 0) << '\n';
+             << g.bombTouches << ' ' << (g.ended ? 1 : 0) << ' ' << (job.casual ? 1 : 0) << '\n';
         if (!writeAll(fd, line.str())) {
             status = 1;
             break;
@@ -155,6 +158,7 @@ LevelFigures figuresOf(int chapter, int level, const std::vector<ReportGame>& ga
 }
 
 const BalanceBounds kBotBounds{"bot", 0.8, 0.3};
+const BalanceBounds kCasualBounds{"casual", 0.5, 1.0, 0.75};
 
 std::vector<std::string> balanceFaults(const std::vector<LevelFigures>& table, const BalanceBounds& bounds) {
     std::vector<std::string> faults;
@@ -166,7 +170,9 @@ std::vector<std::string> balanceFaults(const std::vector<LevelFigures>& table, c
         const std::string name = std::to_string(f.chapter) + "-" + std::to_string(f.level);
         const double oneStar = double(f.games - f.stars[0]) / f.games;
         const double threeStars = double(f.stars[3]) / f.games;
-        if (oneStar < bounds.leastOneStarShare) faults.push_back(name + " one star " + percent(oneStar));
+        const double least = f.chapter == 1 ? std::max(bounds.leastOneStarShare, bounds.leastOneStarShareFirstChapter)
+                                            : bounds.leastOneStarShare;
+        if (oneStar < least) faults.push_back(name + " one star " + percent(oneStar));
         if (threeStars > bounds.mostThreeStarShare) faults.push_back(name + " three stars " + percent(threeStars));
         chapterMean[f.chapter] += f.meanStars();
         ++chapterLevels[f.chapter];
@@ -221,7 +227,7 @@ bool setUpReportProcess(const std::string& assetRoot, const std::string& storeDi
     return true;
 }
 
-ReportGame playReportGame(int chapter, int level, unsigned seed) {
+ReportGame playReportGame(int chapter, int level, unsigned seed, bool casual) {
     Process& p = process();
     // A fresh store: the report's file, read as a new launch reads it.
     const std::string file = (std::filesystem::path(p.storeDir) / eng::Store::kFileName).string();
@@ -236,7 +242,7 @@ ReportGame playReportGame(int chapter, int level, unsigned seed) {
     eng::Director& d = eng::Director::get();
     d.replaceScene(LoadScene::createScene());
     p.over.reset();
-    Autoplay bot;
+    Autoplay bot(Autoplay::Options{false, casual ? Autoplay::Profile::Casual : Autoplay::Profile::Expert});
     const int frames = int(kLongestGameSeconds / d.frameInterval());
     int stepped = 0;
     for (; stepped < frames && !p.over; ++stepped) {
@@ -270,9 +276,11 @@ int usableCpus() {
 int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* out, int workers) {
     const auto started = std::chrono::steady_clock::now();
     std::vector<Job> jobs;
-    for (int g = 0; g < gamesPerLevel; ++g) {
-        for (int c = 1; c <= kChapters; ++c) {
-            for (int l = 1; l <= kLevels; ++l) jobs.push_back({c, l, g});
+    for (bool casual : {false, true}) {
+        for (int g = 0; g < gamesPerLevel; ++g) {
+            for (int c = 1; c <= kChapters; ++c) {
+                for (int l = 1; l <= kLevels; ++l) jobs.push_back({c, l, g, casual});
+            }
         }
     }
     if (workers <= 0) workers = usableCpus();
@@ -332,9 +340,10 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
         pool[size_t(w)] = {pid, fds[0], {}};
     }
 
-    std::vector<std::vector<ReportGame>> byLevel(kChapters * kLevels);
+    // By profile (expert, casual), then by level.
+    std::vector<std::vector<ReportGame>> byLevel(2 * kChapters * kLevels);
     size_t received = 0, unfinished = 0;
-    int bombTouches = 0;
+    int bombTouches[2] = {0, 0};
     std::vector<pollfd> watch;
     for (const Worker& w : pool) watch.push_back({w.fd, POLLIN, 0});
     size_t open = watch.size();
@@ -367,16 +376,17 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
             pending.append(buf, size_t(n));
             for (size_t eol; (eol = pending.find('\n')) != std::string::npos; pending.erase(0, eol + 1)) {
                 ReportGame g;
-                int game = 0, ended = 0;
-                if (std::sscanf(pending.c_str(), "%d %d %d %d %d %d %d", &g.chapter, &g.level, &game, &g.score,
-                                &g.stars, &g.bombTouches, &ended) != 7 ||
-                    g.chapter < 1 || g.chapter > kChapters || g.level < 1 || g.level > kLevels) {
+                int game = 0, ended = 0, casual = 0;
+                if (std::sscanf(pending.c_str(), "%d %d %d %d %d %d %d %d", &g.chapter, &g.level, &game, &g.score,
+                                &g.stars, &g.bombTouches, &ended, &casual) != 8 ||
+                    g.chapter < 1 || g.chapter > kChapters || g.level < 1 || g.level > kLevels || casual < 0 ||
+                    casual > 1) {
                     continue;
                 }
                 g.ended = ended != 0;
                 if (!g.ended) ++unfinished;
-                bombTouches += g.bombTouches;
-                byLevel[size_t((g.chapter - 1) * kLevels + g.level - 1)].push_back(g);
+                bombTouches[casual] += g.bombTouches;
+                byLevel[size_t(casual * kChapters * kLevels + (g.chapter - 1) * kLevels + g.level - 1)].push_back(g);
                 ++received;
             }
         }
@@ -406,30 +416,38 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
         return 1;
     }
 
-    std::vector<LevelFigures> table;
-    std::fprintf(out, "chapter,level,games,stars0,stars1,stars2,stars3,meanScore,p10Score,p90Score\n");
-    for (int c = 1; c <= kChapters; ++c) {
-        for (int l = 1; l <= kLevels; ++l) {
-            const LevelFigures f = figuresOf(c, l, byLevel[size_t((c - 1) * kLevels + l - 1)]);
-            table.push_back(f);
-            std::fprintf(out, "%d,%d,%d,%d,%d,%d,%d,%.1f,%d,%d\n", f.chapter, f.level, f.games, f.stars[0], f.stars[1],
-                         f.stars[2], f.stars[3], f.meanScore, f.p10Score, f.p90Score);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(out, "profile,chapter,level,games,stars0,stars1,stars2,stars3,meanScore,p10Score,p90Score\n");
+    std::vector<LevelFigures> tables[2];
+    for (int p = 0; p < 2; ++p) {
+        for (int c = 1; c <= kChapters; ++c) {
+            for (int l = 1; l <= kLevels; ++l) {
+                const LevelFigures f =
+                    figuresOf(c, l, byLevel[size_t(p * kChapters * kLevels + (c - 1) * kLevels + l - 1)]);
+                tables[p].push_back(f);
+                std::fprintf(out, "%s,%d,%d,%d,%d,%d,%d,%d,%.1f,%d,%d\n", kProfileNames[p], f.chapter, f.level, f.games,
+                             f.stars[0], f.stars[1], f.stars[2], f.stars[3], f.meanScore, f.p10Score, f.p90Score);
+            }
         }
     }
-    const std::vector<std::string> faults = balanceFaults(table, kBotBounds);
-    double chapterStars[kChapters] = {};
-    for (const LevelFigures& f : table) chapterStars[f.chapter - 1] += f.meanStars() / kLevels;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::vector<std::string> faults[2] = {balanceFaults(tables[0], kBotBounds),
+                                                balanceFaults(tables[1], kCasualBounds)};
     const std::string notEnded = unfinished ? "; " + std::to_string(unfinished) + " games did not end" : "";
-    std::fprintf(out,
-                 "summary: %zu games (%d a level) on %d workers in %.1f s; mean stars: chapter 1 %s, chapter 2 %s, "
-                 "chapter 3 %s; bomb touches %s a game%s; %s\n",
-                 jobs.size(), gamesPerLevel, workers, seconds, twoDecimals(chapterStars[0]).c_str(),
-                 twoDecimals(chapterStars[1]).c_str(), twoDecimals(chapterStars[2]).c_str(),
-                 twoDecimals(double(bombTouches) / double(jobs.size())).c_str(), notEnded.c_str(),
-                 balanceVerdict(faults).c_str());
+    for (int p = 0; p < 2; ++p) {
+        double chapterStars[kChapters] = {};
+        for (const LevelFigures& f : tables[p]) chapterStars[f.chapter - 1] += f.meanStars() / kLevels;
+        const size_t games = jobs.size() / 2;
+        std::fprintf(
+            out,
+            "summary (%s): %zu games (%d a level) on %d workers in %.1f s; mean stars: chapter 1 %s, chapter 2 "
+            "%s, chapter 3 %s; bomb touches %s a game%s; %s\n",
+            kProfileNames[p], games, gamesPerLevel, workers, seconds, twoDecimals(chapterStars[0]).c_str(),
+            twoDecimals(chapterStars[1]).c_str(), twoDecimals(chapterStars[2]).c_str(),
+            twoDecimals(double(bombTouches[p]) / double(games)).c_str(), notEnded.c_str(),
+            balanceVerdict(faults[p]).c_str());
+    }
     std::fflush(out);
-    return unfinished || !faults.empty() ? 1 : 0;
+    return unfinished || !faults[0].empty() || !faults[1].empty() ? 1 : 0;
 }
 
 }  // namespace app

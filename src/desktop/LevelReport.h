@@ -51,9 +51,12 @@ LevelFigures figuresOf(int chapter, int level, const std::vector<ReportGame>& ga
 struct BalanceBounds {
     const char* profile;
     double leastOneStarShare, mostThreeStarShare;
+    // A stricter least share for the levels of chapter 1 (0: the same as the others).
+    double leastOneStarShareFirstChapter = 0;
 };
-// The bounds for the bot of --autoplay.
+// The bounds for the bot of --autoplay (the expert), and for its casual profile.
 extern const BalanceBounds kBotBounds;
+extern const BalanceBounds kCasualBounds;
 
 // What breaks the bounds in a whole table, one text a fault ("1-2 one star 70.0 %"); empty
 // when every level keeps them.
@@ -64,17 +67,19 @@ std::string balanceVerdict(const std::vector<std::string>& faults);
 // Prepares this process to play report games: the headless driver, the asset root, a
 // store folder of its own. Returns false (with a message on stderr) when it cannot.
 bool setUpReportProcess(const std::string& assetRoot, const std::string& storeDir);
-// One game, played to its end by the bot, in a process set up as above.
-ReportGame playReportGame(int chapter, int level, unsigned seed);
+// One game, played to its end by the bot of that profile, in a process set up as above.
+ReportGame playReportGame(int chapter, int level, unsigned seed, bool casual = false);
 // Leaves the process as it found the engine (the driver goes, the director is reset).
 void tearDownReportProcess();
 
 // The CPUs this process may run on (its affinity mask, as taskset sets it); at least 1.
 int usableCpus();
 
-// The whole report on `workers` processes (0: one per usable CPU), printed to `out`. Returns
-// the exit status: 0 when every game was played and the balance holds, 1 when a worker failed
-// (after a message), a game did not end, or a bound breaks (the summary names it).
+// The whole report on `workers` processes (0: one per usable CPU), printed to `out`: every
+// level played N times by each profile, the expert's table then the casual player's (a
+// "profile" column first), and a summary line per profile. Returns the exit status: 0 when
+// every game was played and both profiles' balance holds, 1 when a worker failed (after a
+// message), a game did not end, or a bound breaks (the profile's summary names it).
 int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* out, int workers = 0);
 
 }  // namespace app

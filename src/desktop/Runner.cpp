@@ -73,6 +73,7 @@ struct Options {
     int playChapter = 0, playLevel = 0;
     std::optional<std::pair<std::string, int>> levelGoals;  // file and level to print
     bool autoplay = false, autoplayItems = false;
+    Autoplay::Profile autoplayProfile = Autoplay::Profile::Expert;
     int levelReport = 0;
     std::string record, replay;
     bool noHost = false;
@@ -229,6 +230,15 @@ const std::vector<Flag>& flags() {
         {"--autoplay-items", "", "the same, and the bot also uses the items it has",
          [](Options& o, V) {
              o.autoplay = o.autoplayItems = true;
+             return std::string();
+         }},
+        {"--autoplay-profile", "casual|expert", "--autoplay as a casual player or as the expert (default)",
+         [](Options& o, V v) {
+             if (v[0] != "casual" && v[0] != "expert") {
+                 return "--autoplay-profile needs casual or expert, not '" + v[0] + "'";
+             }
+             o.autoplay = true;
+             o.autoplayProfile = v[0] == "casual" ? Autoplay::Profile::Casual : Autoplay::Profile::Expert;
              return std::string();
          }},
         {"--record", "FILE", "with --play: record the game to replay it exactly",
@@ -624,7 +634,7 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
         done = true;
         return runLevelReport(o.levelReport, assetRoot, stdout);
     }
-    if (o.autoplay) runner->bot = std::make_unique<Autoplay>(Autoplay::Options{o.autoplayItems});
+    if (o.autoplay) runner->bot = std::make_unique<Autoplay>(Autoplay::Options{o.autoplayItems, o.autoplayProfile});
 
     // Under the Java host the VM's host class answers; otherwise the game's own host does,
     // unless the run asks for none (the phone's fallbacks, for tests of that path).

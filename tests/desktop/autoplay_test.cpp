@@ -107,4 +107,52 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The casual player: slower to react, a slower finger, and short strokes with the finger
+// lifted between them, each aimed at one to three fruits; all eight still fruits fall to it.
+TEST(AutoplayCasual, SwipesInShortStrokesAtItsOwnPace) {
+    GameTable table;
+    GameScene* game = table.quiet(1, 3);
+    ASSERT_NE(game, nullptr);
+    struct Event {
+        eng::InputEvent e;
+        double at;
+    };
+    std::vector<Event> events;
+    eng::Director& d = eng::Director::get();
+    d.input().setObserver([&](const eng::InputEvent& e) { events.push_back({e, d.totalTime()}); });
+    const double placedAt = d.totalTime();
+    std::vector<eng::RefPtr<FruitSprite>> fruit;
+    for (int i = 0; i < 8; ++i) fruit.emplace_back(table.place(i, {100.f + 85.f * float(i), i % 2 ? 300.f : 180.f}));
+
+    const app::Autoplay::Limits& casual = app::Autoplay::kCasual;
+    app::Autoplay bot(app::Autoplay::Options{false, app::Autoplay::Profile::Casual});
+    for (int frame = 0; frame < 360; ++frame) {
+        bot.frame();
+        table.step();
+    }
+    d.input().setObserver({});
+
+    ASSERT_FALSE(events.empty());
+    EXPECT_GE(events.front().at - placedAt, casual.reactionSeconds - 1e-6);
+    int strokes = 0;
+    double downAt = -1.0, upAt = -1.0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const eng::InputEvent& e = events[i].e;
+        if (e.kind == eng::InputEvent::Kind::TouchBegan) {
+            ++strokes;
+            downAt = events[i].at;
+            if (upAt >= 0) EXPECT_GT(downAt, upAt) << "lifted for a frame at least";
+        } else if (e.kind == eng::InputEvent::Kind::TouchEnded) {
+            upAt = events[i].at;
+            EXPECT_LE(upAt - downAt, casual.strokeSeconds + d.frameInterval() + 1e-6) << "stroke " << strokes;
+        } else if (e.kind == eng::InputEvent::Kind::TouchMoved) {
+            EXPECT_LE(e.at.distance(events[i - 1].e.at), casual.fingerSpeed * d.frameInterval() + 0.01f) << i;
+        }
+    }
+    int sliced = 0;
+    for (const auto& f : fruit) sliced += f->getIsCut();
+    EXPECT_EQ(sliced, 8);
+    EXPECT_GE(strokes, (sliced + casual.mostPerStroke - 1) / casual.mostPerStroke);
+}
+
 }  // namespace

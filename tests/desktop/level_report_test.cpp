@@ -37,26 +37,30 @@ TEST(LevelReport, PrintsOneLineForEveryLevelAndASummary) {
     }
     const int status = ::pclose(pipe);
     ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(lines.size(), 26u);
-    EXPECT_EQ(lines[0], "chapter,level,games,stars0,stars1,stars2,stars3,meanScore,p10Score,p90Score");
-    for (int i = 0; i < 24; ++i) {
+    // A table for each profile under one header, and a summary line each.
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_EQ(lines[0], "profile,chapter,level,games,stars0,stars1,stars2,stars3,meanScore,p10Score,p90Score");
+    for (int i = 0; i < 48; ++i) {
         const std::vector<std::string> f = fields(lines[size_t(i) + 1]);
-        ASSERT_EQ(f.size(), 10u) << lines[size_t(i) + 1];
-        EXPECT_EQ(std::stoi(f[0]), i / 8 + 1);
-        EXPECT_EQ(std::stoi(f[1]), i % 8 + 1);
-        EXPECT_EQ(f[2], "1");
-        EXPECT_EQ(std::stoi(f[3]) + std::stoi(f[4]) + std::stoi(f[5]) + std::stoi(f[6]), 1) << lines[size_t(i) + 1];
+        ASSERT_EQ(f.size(), 11u) << lines[size_t(i) + 1];
+        EXPECT_EQ(f[0], i < 24 ? "expert" : "casual");
+        EXPECT_EQ(std::stoi(f[1]), i % 24 / 8 + 1);
+        EXPECT_EQ(std::stoi(f[2]), i % 8 + 1);
+        EXPECT_EQ(f[3], "1");
+        EXPECT_EQ(std::stoi(f[4]) + std::stoi(f[5]) + std::stoi(f[6]) + std::stoi(f[7]), 1) << lines[size_t(i) + 1];
         // One game: its score is the mean and both percentiles, and the bot scored.
-        EXPECT_EQ(std::stod(f[7]), std::stod(f[8]));
-        EXPECT_EQ(f[8], f[9]);
-        EXPECT_GT(std::stoi(f[8]), 0) << lines[size_t(i) + 1];
+        EXPECT_EQ(std::stod(f[8]), std::stod(f[9]));
+        EXPECT_EQ(f[9], f[10]);
+        EXPECT_GT(std::stoi(f[9]), 0) << lines[size_t(i) + 1];
     }
-    EXPECT_EQ(lines[25].rfind("summary: 24 games (1 a level)", 0), 0u) << lines[25];
-    EXPECT_NE(lines[25].find("balance: "), std::string::npos) << lines[25];
-    // The status is the verdict's: 1 when a bound breaks (with one game a level some level
-    // is three stars in 100 % of its games), else 0.
-    const bool outOfBalance = lines[25].find("balance: outside the bounds: ") != std::string::npos;
-    EXPECT_EQ(WEXITSTATUS(status), outOfBalance ? 1 : 0) << lines[25];
+    EXPECT_EQ(lines[49].rfind("summary (expert): 24 games (1 a level)", 0), 0u) << lines[49];
+    EXPECT_EQ(lines[50].rfind("summary (casual): 24 games (1 a level)", 0), 0u) << lines[50];
+    EXPECT_NE(lines[50].find("balance: "), std::string::npos) << lines[50];
+    // The status is the verdicts': 1 when a bound of either profile breaks (with one game a
+    // level some level is three stars in 100 % of its games), else 0.
+    const bool outOfBalance = lines[49].find("balance: outside the bounds: ") != std::string::npos ||
+                              lines[50].find("balance: outside the bounds: ") != std::string::npos;
+    EXPECT_EQ(WEXITSTATUS(status), outOfBalance ? 1 : 0) << lines[49] << "\n" << lines[50];
 }
 
 // The workers follow the CPUs the process may use (taskset), not the machine's count.

@@ -133,7 +133,7 @@ game_case(file_size_limit STATUS 0 ARGS "--headless ${in_build} --script script.
 game_case(level_report_terminated STATUS 143 ARGS "${in_build} --level-report 50"
   SETUP "export TMPDIR=\"$WORK/tmp\"" EMPTY tmp
   SIGNAL TERM AFTER "ls tmp/fruit-report-*/worker-0/settings.json >/dev/null 2>&1"
-  REQUIRED "the level report was stopped by SIGTERM after [0-9]+ of 1200 games")
+  REQUIRED "the level report was stopped by SIGTERM after [0-9]+ of 2400 games")
 game_case(level_report_without_tmpdir STATUS 1 ARGS "${in_build} --level-report 1"
   SETUP "export TMPDIR=\"$WORK/none\""
   ONCE "no level report: cannot make a temporary folder in [^\n]*/none \\(TMPDIR\\): No such file or directory"
