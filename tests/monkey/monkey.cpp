@@ -97,6 +97,11 @@ public:
             if (eng::Director::get().ended()) launch();  // the game ended itself: start it again
             oneEvent();
             check();
+            // A long stream says how far it got, so a run cut short still has its figures.
+            if ((event_ + 1) % 100000 == 0) {
+                std::fprintf(stderr, "monkey: seed %u: %ld events, %zu failed checks so far\n", seed_, event_ + 1,
+                             failures_.size());
+            }
         }
     }
 
