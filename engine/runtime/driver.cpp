@@ -410,7 +410,7 @@ void HeadlessDriver::step(float dt) {
     // is ready at the next, so a stepped run never depends on how fast the machine decodes.
     TextureCache::get().waitForDecodes();
     d.step(dt < 0 ? d.frameInterval() : dt);
-    d.render(*renderer_);  // the batch is built every step; only saved frames are rasterised
+    if (batching_) d.render(*renderer_);  // the batch is built every step; only saved frames are rasterised
 }
 
 void HeadlessDriver::advance(float seconds, float dt) {

@@ -220,6 +220,7 @@ bool setUpReportProcess(const std::string& assetRoot, const std::string& storeDi
     eng::FileSystem::get().setAssetRoot(assetRoot);
     eng::Store::get().setDirectory(storeDir);
     p.driver = std::make_unique<eng::HeadlessDriver>();
+    p.driver->setBatching(false);  // nothing of a report game is ever drawn
     if (!startGameApplication()) {
         std::fprintf(stderr, "fruitgame: the game could not be started for the report\n");
         return false;

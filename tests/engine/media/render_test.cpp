@@ -67,6 +67,15 @@ TEST(Renderer, SpritesOfOneSheetGoOutInOneDrawCall) {
     EXPECT_EQ(r.drawCalls(), 1);
     stage.driver->renderFrame();
     EXPECT_EQ(r.drawCalls(), 1);
+
+    // Without batching a step builds nothing, and a frame asked for is still drawn whole.
+    stage.driver->setBatching(false);
+    stage.scene->removeAllChildren();
+    stage.step();
+    EXPECT_EQ(r.quadsDrawn(), 200) << "the last batch stays as it was";
+    stage.driver->renderFrame();
+    EXPECT_EQ(r.quadsDrawn(), 0);
+    stage.driver->setBatching(true);
 }
 
 TEST(Renderer, FlushesOnlyWhenTextureOrBlendChanges) {

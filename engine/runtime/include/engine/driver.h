@@ -91,7 +91,8 @@ private:
 };
 
 // No window: an off-screen surface and stepped time. Frames are rasterised only when a
-// test or a screenshot asks for them; every step still builds the frame's batch. An image
+// test or a screenshot asks for them; every step still builds the frame's batch (unless
+// batching is off). An image
 // asked of the background loader during one step is ready at the next, however long its
 // decode takes, so stepped runs repeat exactly.
 class HeadlessDriver {
@@ -113,8 +114,13 @@ public:
     // Rasterises the current frame and returns the surface (owned by the driver).
     SDL_Surface* renderFrame();
     Renderer& renderer() { return *renderer_; }
+    // Off: a step builds no batch (runs that never look at a frame, like the level report's
+    // games); a frame asked for by renderFrame or a screenshot is still drawn whole. On by
+    // default.
+    void setBatching(bool on) { batching_ = on; }
 
 private:
+    bool batching_ = true;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
