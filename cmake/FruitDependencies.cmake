@@ -1,6 +1,6 @@
 # The libraries the engine builds on, as imported targets:
 #   SDL2::SDL2  SDL2_image::SDL2_image  SDL2_mixer::SDL2_mixer  SDL2_ttf::SDL2_ttf
-#   PNG::PNG  JPEG::JPEG  Fontconfig::Fontconfig  Threads::Threads
+#   PNG::PNG  JPEG::JPEG  Threads::Threads
 # The SDL2 family comes from its own CMake packages (Debian ships them; an NDK build gets
 # them from SDL's CMake subprojects added before this file, whose targets are then already
 # defined). Where a package has no CMake files, pkg-config is the fallback, except in the
@@ -35,17 +35,6 @@ foreach(package PNG JPEG)
     find_package(${package} REQUIRED)
   endif()
 endforeach()
-if(FRUIT_NO_PKG_CONFIG)
-  # CMake's FindFontconfig asks pkg-config; without it the header and library are looked up
-  # directly.
-  find_path(FRUIT_FONTCONFIG_INCLUDE fontconfig/fontconfig.h REQUIRED)
-  find_library(FRUIT_FONTCONFIG_LIBRARY fontconfig REQUIRED)
-  add_library(Fontconfig::Fontconfig UNKNOWN IMPORTED)
-  set_target_properties(Fontconfig::Fontconfig PROPERTIES IMPORTED_LOCATION ${FRUIT_FONTCONFIG_LIBRARY}
-                        INTERFACE_INCLUDE_DIRECTORIES ${FRUIT_FONTCONFIG_INCLUDE})
-else()
-  find_package(Fontconfig REQUIRED)
-endif()
 find_package(Threads REQUIRED)
 # Header-only; found in the compiler's default include path when it has no CMake package.
 find_package(RapidJSON QUIET)

@@ -14,7 +14,7 @@ declare -A groups
 groups[play]="
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libpng-dev libjpeg-dev
-  rapidjson-dev libfontconfig-dev libx11-dev fonts-dejavu-core fonts-dosis
+  rapidjson-dev libx11-dev fonts-dejavu-core fonts-dosis
   android-libnativehelper-dev
   librsvg2-bin sox libsox-fmt-mp3 lame
 "

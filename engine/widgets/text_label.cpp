@@ -1,12 +1,14 @@
 #include "engine/text_label.h"
 
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-#include <strings.h>
+#include <rapidjson/document.h>
 
+#include <cctype>
 #include <cmath>
 #include <map>
 
+#include "engine/files.h"
+#include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 
@@ -22,17 +24,72 @@ bool ttfReady() {
     return state > 0;
 }
 
+constexpr const char* kFontTable = "fonts/fonts.json";
+
 // Fonts stay open for the process: labels come and go, the few faces the game uses stay.
+// Each is read through the asset layer and keeps its file open while it lives.
 TTF_Font* openFont(const std::string& file, int points) {
     static auto* fonts = new std::map<std::pair<std::string, int>, TTF_Font*>();
     if (file.empty() || !ttfReady()) return nullptr;
-    auto key = std::make_pair(file, points);
+    const std::string path = FileSystem::get().resolve(file);
+    if (path.empty()) return nullptr;  // logged by resolve
+    auto key = std::make_pair(path, points);
     auto it = fonts->find(key);
     if (it != fonts->end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(file.c_str(), points);
-    if (!f) log::debugf("text", "cannot open font %s: %s", file.c_str(), TTF_GetError());
+    TTF_Font* f = TTF_OpenFontRW(FileSystem::get().openResolved(path), 1, points);
+    if (!f) log::debugf("text", "cannot open font %s: %s", path.c_str(), TTF_GetError());
     (*fonts)[key] = f;
     return f;
+}
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The asset root's table of families (docs/formats.md, "Fonts"), read again when the asset
+// layer changes. Families are matched without regard to case.
+struct FontTable {
+    uint64_t generation = ~uint64_t(0);
+    std::string defaultFamily;
+    std::map<std::string, std::string> files;  // lower-cased family -> file
+    std::map<std::string, std::string> found;  // family asked -> file given (each logged once)
+};
+
+FontTable& fontTable() {
+    static auto* table = new FontTable();
+    FileSystem& files = FileSystem::get();
+    if (table->generation == files.generation()) return *table;
+    *table = FontTable{};
+    table->generation = files.generation();
+    if (!files.exists(kFontTable)) {
+        log::debugf("text", "no font table %s in the asset root: text is not drawn", kFontTable);
+        return *table;
+    }
+    rapidjson::Document doc;
+    json::parse(doc, files.readText(kFontTable));
+    const rapidjson::Value* families =
+        !doc.HasParseError() && doc.IsObject() && json::string(doc, "format") == "fruit-fonts"
+            ? json::member(doc, "families")
+            : nullptr;
+    if (!families || !families->IsObject()) {
+        log::debugf("text", "font table %s is damaged: text is not drawn", kFontTable);
+        return *table;
+    }
+    for (auto it = families->MemberBegin(); it != families->MemberEnd(); ++it) {
+        const std::string file = it->value.IsString() ? it->value.GetString() : "";
+        if (!FileSystem::isSafeName(file)) {
+            log::debugf("text", "font table %s: family %s has no usable file", kFontTable, it->name.GetString());
+            continue;
+        }
+        table->files[lowered(it->name.GetString())] = file;
+    }
+    table->defaultFamily = json::string(doc, "default");
+    if (!table->files.count(lowered(table->defaultFamily))) {
+        log::debugf("text", "font table %s names no default family it has", kFontTable);
+        table->defaultFamily.clear();
+    }
+    return *table;
 }
 
 }  // namespace
@@ -44,43 +101,24 @@ TTF_Font* openFont(const std::string& file, int points) {
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(FRUIT_ADDRESS_SANITIZER)
-// Fontconfig's configuration parser loses one small block per process while loading its
-// files, and the D-Bus client SDL's window start-up uses keeps one buffer to the end
-// (nothing we can free); the leak checker of sanitised builds is told so. The list lives
+// The D-Bus client SDL's window start-up uses keeps one buffer to the end (nothing we can
+// free); the leak checker of sanitised builds is told so. The list lives
 // here because the engine is a static library: this file is linked into every program.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
 
 std::string TextLabel::findFontFile(const std::string& family) {
-    static auto* cache = new std::map<std::string, std::string>();
-    auto it = cache->find(family);
-    if (it != cache->end()) return it->second;
+    FontTable& table = fontTable();
+    if (auto it = table.found.find(family); it != table.found.end()) return it->second;
     std::string file;
-    if (FcInit()) {
-        FcPattern* pat = FcPatternCreate();
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pat, &result);
-        if (match) {
-            FcChar8* path = nullptr;
-            FcChar8* found = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
-                file = reinterpret_cast<const char*>(path);
-            }
-            if (FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch && found &&
-                strcasecmp(reinterpret_cast<const char*>(found), family.c_str()) != 0) {
-                log::debugf("text", "font %s not installed, using %s", family.c_str(),
-                            reinterpret_cast<const char*>(found));
-            }
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pat);
+    if (auto it = table.files.find(lowered(family)); it != table.files.end()) {
+        file = it->second;
+    } else if (!table.defaultFamily.empty()) {
+        file = table.files[lowered(table.defaultFamily)];
+        log::debugf("text", "font %s not installed, using %s", family.c_str(), table.defaultFamily.c_str());
     }
     if (file.empty()) log::debugf("text", "no font found for %s", family.c_str());
-    (*cache)[family] = file;
+    table.found[family] = file;
     return file;
 }
 

@@ -33,6 +33,10 @@ game_case(missing_asset_root STATUS 1 ARGS [[--asset-root "$WORK/none" --seconds
 game_case(empty_asset_root STATUS 1 ARGS [[--headless --asset-root "$WORK" --seconds 1]]
   REQUIRED "holds none of the game's content \\(no res/LoadingLayer.csb\\)" FORBIDDEN "native start")
 
+# An asset pack that is not one stops the game before it starts, saying why.
+game_case(damaged_asset_pack STATUS 1 ARGS [[--headless --asset-pack "$WORK/script.txt" --seconds 1]]
+  SCRIPT "wait 1\n" REQUIRED "the asset pack [^\n]*script.txt is refused: not an asset pack" FORBIDDEN "native start")
+
 # Command lines that look plausible but cannot mean what they say: status 2.
 game_case(script_is_a_folder STATUS 2 ARGS "--headless ${in_build} --script \"$WORK\""
   REQUIRED "is a folder, not a file" FORBIDDEN "native start")

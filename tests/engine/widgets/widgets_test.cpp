@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/atlas_label.h"
 #include "engine/button.h"
 #include "engine/director.h"
+#include "engine/files.h"
 #include "engine/image_view.h"
 #include "engine/menu.h"
 #include "engine/renderer.h"
@@ -288,18 +291,33 @@ TEST(ColorLayer, FillsItsSizeWithColourAndOpacity) {
     EXPECT_EQ(r.quadsDrawn(), 1);
 }
 
-TEST(TextLabel, MissingFamilyFallsBackToAnInstalledFontLoggedOnce) {
+// Fonts come from the asset root's table, never from the system: each family to its file,
+// case aside, and a family the table lacks to the default one, logged once.
+TEST(TextLabel, FamiliesComeFromTheAssetRootsFontTable) {
     MediaStage stage;
+    FileSystem::get().setAssetRoot(FRUIT_ASSET_ROOT);
     LogCapture log;
+    const std::pair<const char*, const char*> families[] = {
+        {"DejaVu Sans", "fonts/DejaVuSans.ttf"},  {"dejavu sans", "fonts/DejaVuSans.ttf"},
+        {"Consolas", "fonts/DejaVuSansMono.ttf"}, {"Dosis", "fonts/Dosis-Book.otf"},
+        {"Comic Neue", "fonts/DejaVuSans.ttf"},   {"Comic Neue", "fonts/DejaVuSans.ttf"},
+    };
+    for (const auto& [family, file] : families) {
+        TextLabel* l = TextLabel::create("Ag", family, 20);
+        stage.scene->addChild(l);
+        EXPECT_EQ(l->fontFile(), file) << family;
+        EXPECT_GT(l->size().width, 0) << family;
+    }
+    int fallbacks = 0;
+    for (const auto& l : log.lines)
+        fallbacks += l.find("font Comic Neue not installed, using DejaVu Sans") != std::string::npos;
+    EXPECT_EQ(fallbacks, 1);
+
     TextLabel* a = TextLabel::create("22", "Consolas", 22);
     TextLabel* b = TextLabel::create("123", "Consolas", 22);
     stage.scene->addChild(a);
     stage.scene->addChild(b);
-    ASSERT_FALSE(a->fontFile().empty()) << "no font on this machine";
     EXPECT_EQ(a->fontFile(), b->fontFile());
-    int lines = 0;
-    for (const auto& l : log.lines) lines += l.find("font Consolas not installed") != std::string::npos;
-    EXPECT_LE(lines, 1);  // once per process (an earlier test may have asked already)
     EXPECT_GT(a->size().width, 0);
     EXPECT_GT(b->size().width, a->size().width);
     EXPECT_NEAR(a->size().height, b->size().height, 0.5f);
@@ -315,5 +333,27 @@ TEST(TextLabel, MissingFamilyFallsBackToAnInstalledFontLoggedOnce) {
     d->setTextColor({255, 0, 0});
     stage.scene->addChild(d);
     Director::get().render(stage.driver->renderer());
-    EXPECT_EQ(stage.driver->renderer().quadsDrawn(), 3);
+    EXPECT_EQ(stage.driver->renderer().quadsDrawn(), 3 + 6);
+}
+
+// A missing or damaged table leaves text undrawn with a line that says why; nothing crashes.
+TEST(TextLabel, WithoutAUsableFontTableTextIsNotDrawn) {
+    MediaStage stage;
+    const std::pair<const char*, const char*> tables[] = {
+        {nullptr, "no font table fonts/fonts.json"},
+        {"{ damaged", "font table fonts/fonts.json is damaged"},
+        {R"({"format": "fruit-fonts", "default": "Sans", "families": {"Sans": "../outside.ttf"}})",
+         "has no usable file"},
+    };
+    for (const auto& [table, line] : tables) {
+        std::map<std::string, std::vector<uint8_t>> files;
+        if (table) files["fonts/fonts.json"] = std::vector<uint8_t>(table, table + std::strlen(table));
+        FileSystem::get().setSource(eng::memorySource(files, "in-memory"));
+        LogCapture log;
+        TextLabel* l = TextLabel::create("10", "Sans", 20);
+        stage.scene->addChild(l);
+        EXPECT_EQ(l->fontFile(), "") << line;
+        EXPECT_EQ(l->size(), Size(0, 0)) << line;
+        EXPECT_TRUE(log.contains(line)) << line;
+    }
 }

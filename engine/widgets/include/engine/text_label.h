@@ -1,7 +1,8 @@
 #pragma once
-// Text in a system font, rendered with SDL2_ttf. The family is looked up through
-// fontconfig; a family that is not installed falls back to the closest font fontconfig
-// offers (logged), so text always shows where any font exists.
+// Text in one of the fonts the game ships, rendered with SDL2_ttf. The family is looked up
+// in the asset root's font table ("fonts/fonts.json", docs/formats.md) and the font read
+// through the asset layer, never asked of the system, so text looks the same everywhere; a
+// family the table lacks gets its default family (logged once).
 //
 // The glyphs are rendered white and coloured at draw time, so the text colour and the
 // node's tint combine and neither re-renders the text. Design units are font pixels.
@@ -34,7 +35,7 @@ public:
 
     void draw(Renderer& r, const Affine& world, Color4 color) const override;
 
-    // The font file fontconfig picks for a family (cached per family).
+    // The font file (a name in the asset root) the table gives a family, cached per family.
     static std::string findFontFile(const std::string& family);
 
 protected:
