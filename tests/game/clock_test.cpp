@@ -93,7 +93,7 @@ TEST(GameEnd, TheGoalsDecideTheStarsTheDialogAndWhatIsStored) {
     struct Case {
         int level, score, stars;
         const char* open;  // "penLevelId_" afterwards, or null for missing
-    } cases[] = {{3, 99, 0, nullptr}, {3, 100, 1, nullptr}, {3, 180, 2, "4"}, {3, 445, 3, "4"}};
+    } cases[] = {{3, 99, 0, nullptr}, {3, 100, 1, nullptr}, {3, 180, 2, "4"}, {3, 470, 3, "4"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
         GameTable table([](eng::Store& s) { s.setInt("penLevelId_", 3); });

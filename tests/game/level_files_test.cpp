@@ -190,6 +190,12 @@ TEST(LevelFiles, EveryLevelFitsTheGoalModelAndItsChapter) {
                 EXPECT_GE(t2, t3);
                 EXPECT_GT(t1, t3);
                 EXPECT_LE(t1, 7) << "a game throws 7 bombs";
+            } else if (g.id == kComboKind) {
+                // A player who swipes in short strokes makes no combo: combos count from
+                // the second star, as items do for the third.
+                EXPECT_EQ(t1, 0) << "combos ask nothing of the first star";
+                EXPECT_GT(t2, 0) << "a goal that every game meets is no goal";
+                EXPECT_LE(t2, t3);
             } else {
                 EXPECT_GT(t1, 0) << "a target of 0 or less is met without doing anything";
                 EXPECT_LE(t1, t2);

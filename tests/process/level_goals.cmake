@@ -20,7 +20,7 @@ function(expect args want_rc want_out)
   endif()
 endfunction()
 expect("--level-goals;${LEVELS}/1.json;5" 0
-       "hasScoreGoal=true\nscoreTargets=120,210,420\ncutGoalKinds=3,12,-1\ncutGoalTargets=1,2,4;1,2,3;-1,-1,-1\nuseGoalKinds=-1,-1,-1\nuseGoalTargets=-1,-1,-1;-1,-1,-1;-1,-1,-1\n")
+       "hasScoreGoal=true\nscoreTargets=120,210,445\ncutGoalKinds=3,12,-1\ncutGoalTargets=1,2,4;1,2,3;-1,-1,-1\nuseGoalKinds=-1,-1,-1\nuseGoalTargets=-1,-1,-1;-1,-1,-1;-1,-1,-1\n")
 expect("--level-goals;${WORK}/broken.json;1" 0 "${none}" "^fruitgame: warning: [^\n]*/broken.json: not JSON [^\n]*; no goals\n$")
 expect("--level-goals;${WORK}/no-such-file.json;1" 0 "${none}" "/no-such-file.json: cannot be read; no goals")
 expect("--level-goals;${LEVELS}/1.json;9" 0 "${none}" "/1.json: no level 9 \\(it has levels 1 to 8\\); no goals")
