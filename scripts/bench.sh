@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark on the release build: the Google Benchmark suites, then the window
-# benchmarks (screen tour, idle menu, opaque pictures, pacing, the busiest game) in a window on an X
+# benchmarks (screen tour, idle menu, opaque pictures, pacing, a paused game, memory, the
+# busiest game) in a window on an X
 # server of their own (Xvfb; OpenGL through mesa's software rasteriser llvmpipe).
 #   scripts/bench.sh             all of them
 #   scripts/bench.sh NAME...     only these (e.g. bench_idle_menu bench_render)
@@ -15,7 +16,7 @@ scripts/ensure-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 bin=build/release/bench
-window=(bench_screen_tour bench_idle_menu bench_opaque bench_pacing bench_busy_game)
+window=(bench_screen_tour bench_idle_menu bench_opaque bench_pacing bench_paused_game bench_memory bench_busy_game)
 if [ $# -gt 0 ]; then
   wanted=("$@")
 else

@@ -1,0 +1,114 @@
+// Peak memory (the process's peak resident set) of a window run through the menu and one
+// game, against a bare SDL window of the same size and renderer flags that presents a few
+// frames, with one llvmpipe thread.
+//
+//   game   the game started as the desktop starts it, the menu up, then a game of chapter 1
+//          level 3 (no lesson) played to its end dialog by a finger slicing the first fruit in view
+//          (stepped 1/60 s a frame without waiting, so it takes less than real time).
+//   bare   an 800 x 480 SDL window and renderer, 60 frames cleared and presented.
+//
+// Each run is a fresh process; runs alternate; figures are medians (MB).
+//
+//   bench_memory [--asset-root DIR] [--runs N]
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/driver.h"
+#include "game/GameScene.h"
+#include "game_bench.h"
+#include "state/GameManager.h"
+#include "window_bench.h"
+
+namespace {
+
+double peakMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;  // kB on Linux
+}
+
+int gameRun(const std::string& root) {
+    bench::llvmpipeThreads(true);
+    bench::WindowGame game(root);
+    if (!game.ok()) return 1;
+    double now = 0;
+    // Frames take no time; each frame's wait moves the clock on to the next.
+    game.window().setClock({[&now] { return now; }, [&now](double s) { now += s; }});
+    game.start();
+    if (!bench::runToIdleMenu(game)) return 1;
+    bench::report("menu_peak_mb", peakMb());
+    GameManager::getInstance()->setBigLevelId(1);
+    GameManager::getInstance()->setLevelId(3);
+    eng::Director& d = eng::Director::get();
+    d.runScene(GameScene::createScene());
+    for (int i = 0; i < 60; ++i) {
+        if (!game.window().frame()) return 1;
+    }
+    GameScene* scene = bench::runningGame();
+    if (!scene) return 1;
+    bench::startPlaying(scene);
+    bench::Finger finger;
+    int played = 0;
+    for (; played < 60 * 40 && !scene->isPaused; ++played) {
+        finger.beforeFrame(scene);
+        if (!game.window().frame()) return 1;
+    }
+    if (played < 60 * 25) return 1;  // the game did not run
+    for (int i = 0; i < 120; ++i) {
+        if (!game.window().frame()) return 1;  // the end dialog up
+    }
+    bench::report("peak_mb", peakMb());
+    return 0;
+}
+
+int bareRun() {
+    bench::llvmpipeThreads(true);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 480,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
+    if (!r) return 1;
+    SDL_RenderSetVSync(r, 0);
+    for (int i = 0; i < 60; ++i) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        SDL_RenderPresent(r);
+    }
+    bench::report("peak_mb", peakMb());
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(w);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string root = bench::assetRootArg(argc, argv);
+    const int runs = bench::intArg(argc, argv, "--runs", 2);
+    std::vector<bench::Figures> game, bare;
+    for (int i = 0; i < runs; ++i) {
+        game.push_back(bench::inChild([&] { return gameRun(root); }));
+        bare.push_back(bench::inChild([] { return bareRun(); }));
+    }
+    bench::Figures g = bench::medians(game), b = bench::medians(bare);
+    const bool measured = g.count("peak_mb") && b.count("peak_mb") && b["peak_mb"] > 0;
+    std::printf("peak resident memory, LP_NUM_THREADS=1, 800 x 480, median of %d runs (MB)\n", runs);
+    std::printf("%-16s %10s %10s %8s\n", "figure", "game", "bare", "ratio");
+    for (const char* k : {"menu_peak_mb", "peak_mb"}) {
+        std::printf("%-16s %10.1f %10.1f %8.3f\n", k, g[k], b["peak_mb"], b["peak_mb"] > 0 ? g[k] / b["peak_mb"] : 0);
+    }
+    const double ratio = measured ? g["peak_mb"] / b["peak_mb"] : 0;
+    bench::goal(5, "memory: peak RSS of the menu and one game <= 1.55x a bare window's, density 1",
+                measured ? bench::fixed(ratio) + "x (" + bench::fixed(g["peak_mb"], 1) + " MB against " +
+                               bench::fixed(b["peak_mb"], 1) + " MB)"
+                         : "",
+                ratio <= 1.55);
+    return 0;
+}
