@@ -3,8 +3,8 @@
 #   - the desktop entry passes desktop-file-validate, the AppStream metainfo
 #     `appstreamcli validate --no-net`, both without a remark;
 #   - the icon is there in every hicolor size, each PNG as large as its folder says;
-#   - the manual page names every flag that --help lists, and the licence and credits are
-#     in the documentation folder;
+#   - the manual page names every flag that --help lists, the licence and credits are in
+#     the documentation folder and the fonts' licences beside the fonts;
 #   - the uninstall removes every file the install made, and nothing else (a file of
 #     another program in a shared folder stays).
 # Called with -DGAME -DBUILD -DSOURCE -DWORK -DVALIDATE_DESKTOP -DVALIDATE_APPSTREAM.
@@ -59,7 +59,8 @@ foreach(size 16 22 24 32 48 64 128 256 512)
   endif()
 endforeach()
 check_files(${root} FILES share/icons/hicolor/scalable/apps/fruitgame.svg share/doc/fruitgame/LICENSE
-            share/doc/fruitgame/CREDITS.md)
+            share/doc/fruitgame/CREDITS.md share/games/fruitgame/fonts/LICENSE-fonts-dejavu-core.txt
+            share/games/fruitgame/fonts/LICENSE-fonts-dosis.txt)
 
 # Every flag of the help is an entry of the manual page (".B \-\-flag" or ".BI \"\-\-flag ").
 execute_process(COMMAND ${GAME} --help OUTPUT_VARIABLE help)
