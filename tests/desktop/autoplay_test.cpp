@@ -15,6 +15,22 @@ using testing_support::GameTable;
 
 namespace {
 
+// Every event handed to the dispatcher while it listens, with the director's time then.
+struct EventLog {
+    struct Event {
+        eng::InputEvent e;
+        double at;
+    };
+    EventLog() {
+        eng::Director::get().input().setObserver([this](const eng::InputEvent& e) {
+            events.push_back({e, eng::Director::get().totalTime()});
+        });
+    }
+    ~EventLog() { stop(); }
+    void stop() { eng::Director::get().input().setObserver({}); }
+    std::vector<Event> events;
+};
+
 struct Placed {
     int type;
     eng::Vec2 at;
@@ -34,13 +50,9 @@ TEST_P(AutoplayStaged, SlicesWhatItCanReachWithoutEverTouchingABomb) {
     GameTable table;
     GameScene* game = table.quiet(1, 3);
     ASSERT_NE(game, nullptr);
-    struct Event {
-        eng::InputEvent e;
-        double at;
-    };
-    std::vector<Event> events;
     eng::Director& d = eng::Director::get();
-    d.input().setObserver([&](const eng::InputEvent& e) { events.push_back({e, d.totalTime()}); });
+    EventLog log;
+    const std::vector<EventLog::Event>& events = log.events;
 
     const double placedAt = d.totalTime();
     // Held, so that a bomb that went off (emptying the list of flying objects) still lets
@@ -57,7 +69,7 @@ TEST_P(AutoplayStaged, SlicesWhatItCanReachWithoutEverTouchingABomb) {
         bot.frame();
         table.step();
     }
-    d.input().setObserver({});
+    log.stop();
 
     ASSERT_FALSE(events.empty());
     EXPECT_GE(events.front().at - placedAt, app::Autoplay::kReactionSeconds - 1e-6);
@@ -113,13 +125,9 @@ TEST(AutoplayCasual, SwipesInShortStrokesAtItsOwnPace) {
     GameTable table;
     GameScene* game = table.quiet(1, 3);
     ASSERT_NE(game, nullptr);
-    struct Event {
-        eng::InputEvent e;
-        double at;
-    };
-    std::vector<Event> events;
     eng::Director& d = eng::Director::get();
-    d.input().setObserver([&](const eng::InputEvent& e) { events.push_back({e, d.totalTime()}); });
+    EventLog log;
+    const std::vector<EventLog::Event>& events = log.events;
     const double placedAt = d.totalTime();
     std::vector<eng::RefPtr<FruitSprite>> fruit;
     for (int i = 0; i < 8; ++i) fruit.emplace_back(table.place(i, {100.f + 85.f * float(i), i % 2 ? 300.f : 180.f}));
@@ -130,7 +138,7 @@ TEST(AutoplayCasual, SwipesInShortStrokesAtItsOwnPace) {
         bot.frame();
         table.step();
     }
-    d.input().setObserver({});
+    log.stop();
 
     ASSERT_FALSE(events.empty());
     EXPECT_GE(events.front().at - placedAt, casual.reactionSeconds - 1e-6);
