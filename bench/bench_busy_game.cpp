@@ -74,12 +74,6 @@ using bench::useWay;
 constexpr float kRushStartsAt = 1.f;  // seconds into the game
 constexpr float kRushWarmUp = 2.f;    // seconds of rush before frames count
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
 double share(const std::vector<double>& v, const std::function<bool(double)>& pick) {
     return v.empty() ? 0 : 100.0 * double(std::count_if(v.begin(), v.end(), pick)) / double(v.size());
 }
@@ -186,12 +180,12 @@ int headlessChild() {
         const std::string way = after ? ".after" : ".before";
         bench::report("step_us" + way, bench::median(step[after]));
         bench::report("batch_us" + way, bench::median(batch[after]));
-        bench::report("frame_us_p95" + way, percentile(frame[after], 0.95));
+        bench::report("frame_us_p95" + way, bench::percentile(frame[after], 0.95));
         bench::report("frame_us_first_busy_second" + way, bench::median(early[after]));
         bench::report("frame_us_last_busy_second" + way, bench::median(late[after]));
         bench::report("x_real_time" + way, bench::median(realTime[after]));
         bench::report("draw_calls" + way, bench::median(calls[after]));
-        bench::report("draw_calls_max" + way, percentile(calls[after], 1.0));
+        bench::report("draw_calls_max" + way, bench::percentile(calls[after], 1.0));
         bench::report("quads" + way, bench::median(quads[after]));
         bench::report("play_layer_nodes_at_end" + way, nodes[after]);
         bench::report("play_layer_unseen_nodes_at_end" + way, unseen[after]);
@@ -405,7 +399,7 @@ int windowChild(const std::string& root, bool oneThread) {
         for (size_t k = 1; k < presentedAt.size(); ++k) gaps.push_back((presentedAt[k] - presentedAt[k - 1]) * 1e3);
         const std::string way = after ? ".after" : ".before";
         bench::report("played_frame_ms" + way, bench::median(frameMs));
-        bench::report("played_frame_ms_p95" + way, percentile(frameMs, 0.95));
+        bench::report("played_frame_ms_p95" + way, bench::percentile(frameMs, 0.95));
         bench::report("played_fps" + way, double(presentedAt.size() - 1) / (presentedAt.back() - presentedAt.front()));
         bench::report("played_frames_over_16.7ms_percent" + way,
                       share(frameMs, [](double ms) { return ms > 1e3 / 60; }));
@@ -414,7 +408,7 @@ int windowChild(const std::string& root, bool oneThread) {
         bench::report("played_events_step_render_ms" + way, bench::median(workMs));
         bench::report("played_present_ms" + way, bench::median(presentMs));
         bench::report("draw_calls" + way, bench::median(calls));
-        bench::report("draw_calls_max" + way, percentile(calls, 1.0));
+        bench::report("draw_calls_max" + way, bench::percentile(calls, 1.0));
         bench::report("quads" + way, bench::median(quads));
     }
 
@@ -444,8 +438,8 @@ int windowChild(const std::string& root, bool oneThread) {
     }
     bench::report("drawn_ms.before", bench::median(drawn[0]));
     bench::report("drawn_ms.after", bench::median(drawn[1]));
-    bench::report("drawn_ms_p95.before", percentile(drawn[0], 0.95));
-    bench::report("drawn_ms_p95.after", percentile(drawn[1], 0.95));
+    bench::report("drawn_ms_p95.before", bench::percentile(drawn[0], 0.95));
+    bench::report("drawn_ms_p95.after", bench::percentile(drawn[1], 0.95));
     bench::report("flat_drawn_ms", bench::median(drawn[2]));
     bench::report("flat_over_game.before", bench::median(drawn[2]) / bench::median(drawn[0]));
     bench::report("flat_over_game.after", bench::median(drawn[2]) / bench::median(drawn[1]));

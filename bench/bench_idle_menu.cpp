@@ -22,12 +22,6 @@
 
 namespace {
 
-double processCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
 // CPU seconds of another process (the X server), 0 when unknown.
 double otherCpuSeconds(const char* pidText) {
     if (!pidText) return 0;
@@ -44,10 +38,6 @@ double otherCpuSeconds(const char* pidText) {
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 int measure(const std::string& assetRoot, bool skip, bool oneThread, double seconds) {
     bench::llvmpipeThreads(oneThread);
     bench::WindowGame game(assetRoot);
@@ -58,13 +48,13 @@ int measure(const std::string& assetRoot, bool skip, bool oneThread, double seco
     if (!bench::runToIdleMenu(game)) return 1;
     eng::Director& d = eng::Director::get();
     const char* xvfb = std::getenv("XVFB_PID");
-    const double cpu0 = processCpuSeconds(), x0 = otherCpuSeconds(xvfb), wall0 = wallSeconds();
+    const double cpu0 = bench::processCpuSeconds(), x0 = otherCpuSeconds(xvfb), wall0 = bench::wallSeconds();
     const uint64_t steps0 = d.frames(), sent0 = r.framesSent();
-    while (wallSeconds() - wall0 < seconds) {
+    while (bench::wallSeconds() - wall0 < seconds) {
         if (!game.window().frame()) return 1;
     }
-    const double wall = wallSeconds() - wall0;
-    bench::report("game_cpu_percent", (processCpuSeconds() - cpu0) / wall * 100);
+    const double wall = bench::wallSeconds() - wall0;
+    bench::report("game_cpu_percent", (bench::processCpuSeconds() - cpu0) / wall * 100);
     if (xvfb) bench::report("xserver_cpu_percent", (otherCpuSeconds(xvfb) - x0) / wall * 100);
     bench::report("frames_stepped_per_s", double(d.frames() - steps0) / wall);
     bench::report("frames_presented_per_s", double(r.framesSent() - sent0) / wall);

@@ -67,23 +67,11 @@ int gameRun(const std::string& root) {
 
 int bareRun() {
     bench::llvmpipeThreads(true);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 480,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
-    if (!r) return 1;
-    SDL_RenderSetVSync(r, 0);
-    for (int i = 0; i < 60; ++i) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        SDL_RenderPresent(r);
-    }
+    bench::BareWindow w;
+    if (!w.ok()) return 1;
+    SDL_RenderSetVSync(w.renderer(), 0);
+    for (int i = 0; i < 60; ++i) w.present();
     bench::report("peak_mb", peakMb());
-    SDL_DestroyRenderer(r);
-    SDL_DestroyWindow(w);
     return 0;
 }
 

@@ -23,22 +23,6 @@
 
 namespace {
 
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double processCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
 int measure(const std::string& root, bool precise, double seconds) {
     bench::llvmpipeThreads(true);
     bench::WindowGame game(root);
@@ -54,23 +38,23 @@ int measure(const std::string& root, bool precise, double seconds) {
     if (!bench::runToIdleMenu(game)) return 1;
     const double target = double(eng::Director::get().frameInterval());
     std::vector<double> off;  // ms from the target
-    const double cpu0 = processCpuSeconds(), wall0 = wallSeconds();
+    const double cpu0 = bench::processCpuSeconds(), wall0 = bench::wallSeconds();
     double last = wall0;
     while (last - wall0 < seconds) {
         if (!w.frame()) return 1;
-        const double t = wallSeconds();
+        const double t = bench::wallSeconds();
         off.push_back((t - last - target) * 1e3);
         last = t;
     }
-    bench::report("interval_minus_target_ms_p5", percentile(off, 0.05));
-    bench::report("interval_minus_target_ms_p50", percentile(off, 0.50));
-    bench::report("interval_minus_target_ms_p95", percentile(off, 0.95));
+    bench::report("interval_minus_target_ms_p5", bench::percentile(off, 0.05));
+    bench::report("interval_minus_target_ms_p50", bench::percentile(off, 0.50));
+    bench::report("interval_minus_target_ms_p95", bench::percentile(off, 0.95));
     bench::report("within_1ms_percent",
                   100.0 *
                       double(std::count_if(off.begin(), off.end(), [](double ms) { return std::fabs(ms) <= 1.0; })) /
                       double(off.size()));
     bench::report("frames_per_s", double(off.size()) / (last - wall0));
-    bench::report("game_cpu_percent", (processCpuSeconds() - cpu0) / (last - wall0) * 100);
+    bench::report("game_cpu_percent", (bench::processCpuSeconds() - cpu0) / (last - wall0) * 100);
     return 0;
 }
 

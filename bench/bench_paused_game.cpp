@@ -29,16 +29,6 @@
 
 namespace {
 
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double processCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
 bool runFor(bench::WindowGame& game, double seconds) {
     eng::Director& d = eng::Director::get();
     const double end = d.totalTime() + seconds;
@@ -66,12 +56,12 @@ int pausedGame(const std::string& root, double seconds) {
     if (!runFor(game, 2.0)) return 1;  // the pause dialog's pop-in is over
     eng::Renderer& r = game.window().renderer();
     const uint64_t sent0 = r.framesSent();
-    const double cpu0 = processCpuSeconds(), wall0 = wallSeconds();
-    while (wallSeconds() - wall0 < seconds) {
+    const double cpu0 = bench::processCpuSeconds(), wall0 = bench::wallSeconds();
+    while (bench::wallSeconds() - wall0 < seconds) {
         if (!game.window().frame()) return 1;
     }
-    const double wall = wallSeconds() - wall0;
-    bench::report("cpu_percent", (processCpuSeconds() - cpu0) / wall * 100);
+    const double wall = bench::wallSeconds() - wall0;
+    bench::report("cpu_percent", (bench::processCpuSeconds() - cpu0) / wall * 100);
     bench::report("presented_per_s", double(r.framesSent() - sent0) / wall);
     return 0;
 }
@@ -80,32 +70,19 @@ int pausedGame(const std::string& root, double seconds) {
 // times a second.
 int bare(double fps, double seconds) {
     bench::llvmpipeThreads(true);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 480,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
-    if (!r) return 1;
-    auto present = [r] {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        SDL_RenderPresent(r);
-    };
-    for (int i = 0; i < 30; ++i) present();
-    const double cpu0 = processCpuSeconds(), wall0 = wallSeconds();
+    bench::BareWindow w;
+    if (!w.ok()) return 1;
+    for (int i = 0; i < 30; ++i) w.present();
+    const double cpu0 = bench::processCpuSeconds(), wall0 = bench::wallSeconds();
     long frames = 0;
-    while (wallSeconds() - wall0 < seconds) {
-        present();
+    while (bench::wallSeconds() - wall0 < seconds) {
+        w.present();
         ++frames;
-        eng::preciseSleep(wall0 + double(frames) / fps - wallSeconds());
+        eng::preciseSleep(wall0 + double(frames) / fps - bench::wallSeconds());
     }
-    const double wall = wallSeconds() - wall0;
-    bench::report("cpu_percent", (processCpuSeconds() - cpu0) / wall * 100);
+    const double wall = bench::wallSeconds() - wall0;
+    bench::report("cpu_percent", (bench::processCpuSeconds() - cpu0) / wall * 100);
     bench::report("presented_per_s", double(frames) / wall);
-    SDL_DestroyRenderer(r);
-    SDL_DestroyWindow(w);
     return 0;
 }
 
