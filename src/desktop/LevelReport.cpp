@@ -30,6 +30,7 @@
 #include "engine/particles.h"
 #include "engine/safe_file.h"
 #include "engine/store.h"
+#include "game/LevelGoals.h"
 #include "state/Chapters.h"
 #include "state/GameManager.h"
 #include "state/Random.h"
@@ -110,6 +111,14 @@ int work(const std::vector<Job>& jobs, size_t first, size_t stride, int fd, cons
     return status;
 }
 
+// A use goal's third target: the report's games own no item, so they never reach it.
+bool thirdStarNeedsItem(const goals::LevelGoals& g) {
+    for (size_t j = 0; j < g.useGoalKinds.size(); ++j) {
+        if (g.useGoalKinds[j] >= 0 && g.useGoalTargets[j][2] > 0) return true;
+    }
+    return false;
+}
+
 std::string percent(double share) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f %%", share * 100.0);
@@ -157,7 +166,7 @@ LevelFigures figuresOf(int chapter, int level, const std::vector<ReportGame>& ga
     return f;
 }
 
-const BalanceBounds kBotBounds{"bot", 0.8, 0.3};
+const BalanceBounds kBotBounds{"bot", 0.8, 0.3, 0, 0.05};
 const BalanceBounds kCasualBounds{"casual", 0.5, 1.0, 0.75};
 
 std::vector<std::string> balanceFaults(const std::vector<LevelFigures>& table, const BalanceBounds& bounds) {
@@ -173,7 +182,10 @@ std::vector<std::string> balanceFaults(const std::vector<LevelFigures>& table, c
         const double least = f.chapter == 1 ? std::max(bounds.leastOneStarShare, bounds.leastOneStarShareFirstChapter)
                                             : bounds.leastOneStarShare;
         if (oneStar < least) faults.push_back(name + " one star " + percent(oneStar));
-        if (threeStars > bounds.mostThreeStarShare) faults.push_back(name + " three stars " + percent(threeStars));
+        if (threeStars > bounds.mostThreeStarShare ||
+            (threeStars < bounds.leastThreeStarShare && !f.thirdStarNeedsItem)) {
+            faults.push_back(name + " three stars " + percent(threeStars));
+        }
         chapterMean[f.chapter] += f.meanStars();
         ++chapterLevels[f.chapter];
         if (f.level == 1) firstLevel[f.chapter] = f.meanStars();
@@ -420,11 +432,13 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(out, "profile,chapter,level,games,stars0,stars1,stars2,stars3,meanScore,p10Score,p90Score\n");
     std::vector<LevelFigures> tables[2];
+    eng::FileSystem::get().setAssetRoot(assetRoot);
     for (int p = 0; p < 2; ++p) {
         for (int c = 1; c <= kChapters; ++c) {
+            const std::string levelFile = eng::FileSystem::get().readText("LevelData/" + std::to_string(c) + ".json");
             for (int l = 1; l <= kLevels; ++l) {
-                const LevelFigures f =
-                    figuresOf(c, l, byLevel[size_t(p * kChapters * kLevels + (c - 1) * kLevels + l - 1)]);
+                LevelFigures f = figuresOf(c, l, byLevel[size_t(p * kChapters * kLevels + (c - 1) * kLevels + l - 1)]);
+                f.thirdStarNeedsItem = thirdStarNeedsItem(goals::parseLevelGoals(levelFile, l));
                 tables[p].push_back(f);
                 std::fprintf(out, "%s,%d,%d,%d,%d,%d,%d,%d,%.1f,%d,%d\n", kProfileNames[p], f.chapter, f.level, f.games,
                              f.stars[0], f.stars[1], f.stars[2], f.stars[3], f.meanScore, f.p10Score, f.p90Score);

@@ -33,6 +33,8 @@ struct LevelFigures {
     int stars[4] = {0, 0, 0, 0};
     double meanScore = 0;
     int p10Score = 0, p90Score = 0;
+    // Its third star asks for an item, which no report game owns: no least share of three stars.
+    bool thirdStarNeedsItem = false;
     double meanStars() const;
 };
 
@@ -44,15 +46,16 @@ unsigned reportSeed(int chapter, int level, int game);
 // The figures of one level from its games (p10 and p90 by nearest rank).
 LevelFigures figuresOf(int chapter, int level, const std::vector<ReportGame>& games);
 // The balance the levels are tuned to, for one way of playing them: every level gives at
-// least one star in `leastOneStarShare` of the games and three stars in at most
-// `mostThreeStarShare`; each chapter is harder than the one before (fewer mean stars), and
-// no level of a later chapter is easier than an earlier chapter's first level. A player
-// profile of the report is one more value; each is checked by the same rules.
+// least one star in `leastOneStarShare` of the games and three stars in at least
+// `leastThreeStarShare` (unless they need an item) and at most `mostThreeStarShare`; each chapter is harder than the
+// one before (fewer mean stars), and no level of a later chapter is easier than an earlier chapter's first level. A
+// player profile of the report is one more value; each is checked by the same rules.
 struct BalanceBounds {
     const char* profile;
     double leastOneStarShare, mostThreeStarShare;
     // A stricter least share for the levels of chapter 1 (0: the same as the others).
     double leastOneStarShareFirstChapter = 0;
+    double leastThreeStarShare = 0;
 };
 // The bounds for the bot of --autoplay (the expert), and for its casual profile.
 extern const BalanceBounds kBotBounds;

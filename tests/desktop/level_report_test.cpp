@@ -113,10 +113,19 @@ TEST(LevelReport, FiguresAndBalanceVerdict) {
         return x;
     };
     std::vector<app::LevelFigures> table = {level(1, 1, 0, 2, 5, 3), level(1, 2, 1, 2, 5, 2), level(2, 1, 1, 3, 4, 2),
-                                            level(2, 2, 2, 3, 3, 2), level(3, 1, 2, 4, 2, 2), level(3, 2, 2, 5, 3, 0)};
+                                            level(2, 2, 2, 3, 3, 2), level(3, 1, 2, 4, 2, 2), level(3, 2, 2, 4, 3, 1)};
     EXPECT_EQ(app::balanceVerdict(app::balanceFaults(table, app::kBotBounds)), "balance: every level within bounds");
     // The same table against bounds that allow no three stars: every level with any breaks.
-    EXPECT_EQ(app::balanceFaults(table, {"strict", 0.8, 0.0}).size(), 5u);
+    EXPECT_EQ(app::balanceFaults(table, {"strict", 0.8, 0.0}).size(), 6u);
+    // Too few three stars break the bound too, unless the third star needs an item.
+    std::vector<app::LevelFigures> few = table;
+    few[0] = level(1, 1, 0, 2, 8, 0);
+    few[5] = level(3, 2, 2, 5, 3, 0);
+    EXPECT_EQ(app::balanceVerdict(app::balanceFaults(few, app::kBotBounds)),
+              "balance: outside the bounds: 1-1 three stars 0.0 %, 3-2 three stars 0.0 %");
+    few[0].thirdStarNeedsItem = true;
+    EXPECT_EQ(app::balanceVerdict(app::balanceFaults(few, app::kBotBounds)),
+              "balance: outside the bounds: 3-2 three stars 0.0 %");
     table[1] = level(1, 2, 3, 2, 3, 2);  // one star in 70 %: chapter 1's mean falls to 1.75
     table[3] = level(2, 2, 0, 1, 5, 4);  // three stars in 40 %, easier than 1-1: chapter 2's mean 2.0
     table[4] = level(3, 1, 0, 1, 6, 3);  // easier than 1-1 and 2-1
