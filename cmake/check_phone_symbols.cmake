@@ -13,10 +13,11 @@ if(NOT NM)
 endif()
 
 # Undefined dynamic symbols (raw names, version suffix removed) the phone library must not need:
-# processes (the level report's workers, shell pipes).
-set(forbidden_undefined fork vfork popen system)
+# processes (the level report's workers, shell pipes), the password database (the desktop's
+# home lookup) and fontconfig (fonts ship in the asset root).
+set(forbidden_undefined fork vfork popen system getpwuid getpwuid_r getpwnam getpwnam_r)
 # Regular expressions over the same names.
-set(forbidden_undefined_patterns)
+set(forbidden_undefined_patterns "^Fc[A-Z]")
 
 # The desktop tooling, by demangled name: the runner, scripts, autoplay, replays, the level
 # report and the desktop Java host's frame loop.

@@ -1,7 +1,6 @@
 #include "engine/store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
@@ -9,6 +8,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef __ANDROID__
+#include <SDL_system.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -172,11 +175,16 @@ std::string Store::directoryFor(const char* xdgDataHome, const char* home) {
 }
 
 std::string Store::defaultDirectory() {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
-    }
-    return directoryFor(std::getenv("XDG_DATA_HOME"), home);
+#ifdef __ANDROID__
+    // The app's own internal storage: private to it, kept across updates, removed with it.
+    const char* dir = SDL_AndroidGetInternalStoragePath();
+    if (!dir) log::debug(kLogChannel, std::string("no internal storage path: ") + SDL_GetError());
+    return dir ? dir : "";
+#else
+    // The password database, for a desktop session without HOME, is the desktop runner's
+    // business (src/desktop): the phone library asks nothing of it.
+    return directoryFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+#endif
 }
 
 void Store::ensureOpen() const {

@@ -1,6 +1,8 @@
 #include "desktop/Runner.h"
 
 #include <SDL.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -645,7 +647,16 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
     } else {
         eng::FileSystem::get().setAssetRoot(assetRoot);
     }
-    if (!o.saveDir.empty()) eng::Store::get().setDirectory(o.saveDir);
+    if (!o.saveDir.empty()) {
+        eng::Store::get().setDirectory(o.saveDir);
+    } else if (eng::Store::defaultDirectory().empty()) {
+        // A session without HOME (a service, a bare container): the home the password
+        // database gives, under the same XDG rule.
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+            const std::string dir = eng::Store::directoryFor(std::getenv("XDG_DATA_HOME"), pw->pw_dir);
+            if (!dir.empty()) eng::Store::get().setDirectory(dir);
+        }
+    }
     // One copy of the game owns a save folder: a second one would write its own memory over
     // the first one's progress. (A replay keeps its store in a folder of its own.)
     if (!runner->replay && eng::Store::get().lockedByAnotherCopy()) {

@@ -125,8 +125,10 @@ public:
     bool writing() const { return background_.valid(); }
     ~Store();
 
-    // Where the store lives by default: $XDG_DATA_HOME/fruitgame when XDG_DATA_HOME is an
-    // absolute path, else $HOME/.local/share/fruitgame.
+    // Where the store lives by default, as the platform says: on Android the app's internal
+    // storage (SDL_AndroidGetInternalStoragePath); on the desktop $XDG_DATA_HOME/fruitgame
+    // when XDG_DATA_HOME is an absolute path, else $HOME/.local/share/fruitgame, else ""
+    // (kept in memory; the desktop runner first looks HOME up in the password database).
     static std::string defaultDirectory();
     // The same rule over given values (null means unset).
     static std::string directoryFor(const char* xdgDataHome, const char* home);
