@@ -114,6 +114,8 @@ Texture* Texture::make(Renderer* r, SDL_Surface* surface, const std::string& pat
     tex->height_ = surface->h;
     tex->opaque_ = opaque;
     tex->path_ = path;
+    // Without a file the pixels could not be had again after a lost GPU context.
+    if (path.empty()) tex->pixels_ = SDL_DuplicateSurface(surface);
     liveTextures().insert(tex);
     return tex;
 }
@@ -148,6 +150,7 @@ Rect Texture::uvOf(const Rect& pixels) const {
 
 Texture::~Texture() {
     liveTextures().erase(this);
+    if (pixels_) SDL_FreeSurface(pixels_);
     // A region draws its sheet's texture; the sheet destroys it.
     if (sdl_ && !sheet_) {
         SDL_DestroyTexture(sdl_);
@@ -166,6 +169,62 @@ void Texture::releaseRenderer(SDL_Renderer* renderer) {
     }
     TextureCache::get().forgetEmptied();
     SpriteFrameCache::get().forgetEmptied();
+}
+
+void Texture::detachRenderer(SDL_Renderer* renderer) {
+    if (!renderer) return;
+    for (Texture* t : liveTextures()) {
+        if (t->owner_ == renderer && t->sdl_) {
+            if (!t->sheet_) SDL_DestroyTexture(t->sdl_);
+            t->sdl_ = nullptr;
+        }
+    }
+    Renderer::noteTextureChange();
+}
+
+bool Texture::remake(Renderer& r) {
+    SDL_Surface* s = pixels_;
+    std::string err;
+    if (!s && !path_.empty()) s = image::load(FileSystem::get().openResolved(path_), path_, err);
+    if (!s) {
+        log::debugf("texture", "cannot make '%s' again: %s", path_.c_str(), err.empty() ? "no pixels" : err.c_str());
+        return false;
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r.sdl(), s);
+    if (t && (s->w != width_ || s->h != height_)) {
+        // The file changed under it: its pictures' rectangles and sizes would no longer hold.
+        log::debugf("texture", "'%s' is %dx%d now, not %dx%d; left empty", path_.c_str(), s->w, s->h, width_, height_);
+        SDL_DestroyTexture(t);
+        t = nullptr;
+    }
+    if (s != pixels_) SDL_FreeSurface(s);
+    if (!t) return false;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    Renderer::markOpaque(t, opaque_);
+    sdl_ = t;
+    owner_ = r.sdl();
+    return true;
+}
+
+int Texture::recreateAll(Renderer& r, SDL_Renderer* previous) {
+    if (!r.sdl()) return 0;
+    auto ours = [&](const Texture* t) { return t->owner_ == previous || t->owner_ == r.sdl(); };
+    int made = 0;
+    // Textures of their own first: the regions then take their sheets' new textures.
+    for (Texture* t : liveTextures()) {
+        if (t->sheet_ || !ours(t)) continue;
+        if (t->sdl_) SDL_DestroyTexture(t->sdl_);  // a device reset: its content is gone
+        t->sdl_ = nullptr;
+        made += t->remake(r) ? 1 : 0;
+    }
+    for (Texture* t : liveTextures()) {
+        if (!t->sheet_ || !ours(t)) continue;
+        t->sdl_ = t->sheet_->sdl_;
+        t->owner_ = t->sheet_->owner_;
+        made += t->sdl_ ? 1 : 0;
+    }
+    Renderer::noteTextureChange();
+    return made;
 }
 
 size_t Texture::liveCount() { return liveTextures().size(); }

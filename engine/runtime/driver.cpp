@@ -288,6 +288,13 @@ bool WindowDriver::frame() {
             continue;
         }
         if (losesPicture(e)) renderer_->invalidate();
+        // The GPU side was lost (Android drops the GL context in the background): every
+        // texture is made again before the next frame. Render targets alone (TARGETS_RESET)
+        // need nothing: the engine draws into none.
+        if (e.type == SDL_RENDER_DEVICE_RESET) {
+            const int made = Texture::recreateAll(*renderer_, sdl_);
+            log::debugf("driver", "render device reset: %d textures made again", made);
+        }
         translate(e, window_);
     }
     double t1 = steadySeconds();
@@ -402,6 +409,16 @@ HeadlessDriver::~HeadlessDriver() {
     Texture::releaseRenderer(sdl_);
     if (sdl_) SDL_DestroyRenderer(sdl_);
     if (surface_) SDL_FreeSurface(surface_);
+}
+
+int HeadlessDriver::recreateRenderer() {
+    SDL_Renderer* old = sdl_;
+    Texture::detachRenderer(old);
+    if (old) SDL_DestroyRenderer(old);
+    sdl_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+    if (!sdl_) log::debugf("driver", "no software renderer: %s", SDL_GetError());
+    renderer_->setSdl(sdl_);
+    return Texture::recreateAll(*renderer_, old);
 }
 
 void HeadlessDriver::step(float dt) {

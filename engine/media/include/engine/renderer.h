@@ -33,6 +33,12 @@ class Renderer {
 public:
     explicit Renderer(SDL_Renderer* sdl);
     SDL_Renderer* sdl() const { return sdl_; }
+    // Draws with another SDL renderer from now on (its old one was lost and replaced); the
+    // next frame is sent whatever it holds.
+    void setSdl(SDL_Renderer* sdl) {
+        sdl_ = sdl;
+        invalidate();
+    }
 
     // Design size in units and output size in pixels; exact fit maps one onto the other.
     void beginFrame(Size design, Size output, Color4 clear = {0, 0, 0, 255});

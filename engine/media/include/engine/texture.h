@@ -21,8 +21,14 @@
 // texture of the picture's size whose pixels are a rectangle of the sheet's (uv()).
 //
 // Textures belong to the SDL renderer they were made for. When a driver destroys its
-// renderer it calls releaseRenderer() first: every texture of it is emptied (it keeps its
-// size and draws nothing) and the cache forgets them.
+// renderer for good it calls releaseRenderer() first: every texture of it is emptied (it
+// keeps its size and draws nothing) and the cache forgets them. When the GPU side is lost
+// but the game goes on (Android's lost GL context, SDL_RENDER_DEVICE_RESET, or a renderer
+// replaced by a new one), recreateAll() makes every live texture again for the renderer:
+// those from files read their file again through the asset layer, those made from a
+// surface (text labels) from the copy of their pixels they keep, and regions draw their
+// sheet's new texture. Every Texture object stays the same, so nodes, frames and caches
+// that hold one draw as before at the next frame.
 #include <SDL.h>
 
 #include <cstddef>
@@ -69,6 +75,13 @@ public:
 
     // Empties every live texture made for `renderer` (drivers call it before destroying it).
     static void releaseRenderer(SDL_Renderer* renderer);
+    // Destroys the SDL textures made for `renderer` and leaves their Texture objects empty,
+    // to be remade by recreateAll() (the caches keep them).
+    static void detachRenderer(SDL_Renderer* renderer);
+    // Makes every live texture that belonged to `previous` (emptied or not) or to the
+    // renderer again for `renderer`, and returns how many; one whose file can no longer be
+    // read stays empty (logged). previous may be the renderer itself (a device reset).
+    static int recreateAll(Renderer& renderer, SDL_Renderer* previous);
     // Live texture objects (tests).
     static size_t liveCount();
     // The live texture object that owns this SDL texture (null for none; tests and
@@ -81,8 +94,12 @@ private:
     ~Texture() override;
     // createFromSurface with the opacity known (the loader works it out on its thread).
     static Texture* make(Renderer* renderer, SDL_Surface* surface, const std::string& path, bool opaque);
+    // The SDL texture again from the file or the kept pixels, for `renderer`.
+    bool remake(Renderer& renderer);
     SDL_Texture* sdl_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
+    // The pixels of a texture that has no file, kept for recreateAll() (owned).
+    SDL_Surface* pixels_ = nullptr;
     int width_ = 0, height_ = 0;
     bool opaque_ = false;
     std::string path_;

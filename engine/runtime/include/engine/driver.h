@@ -114,6 +114,11 @@ public:
     // Rasterises the current frame and returns the surface (owned by the driver).
     SDL_Surface* renderFrame();
     Renderer& renderer() { return *renderer_; }
+    // Destroys the SDL renderer, and with it every SDL texture, makes a new one and has every
+    // live texture made again for it (Texture::recreateAll): what a lost GPU context does
+    // to a phone, on the desktop. The next frame looks as the last one did. Returns the
+    // number of textures made again.
+    int recreateRenderer();
     // Off: a step builds no batch (runs that never look at a frame, like the level report's
     // games); a frame asked for by renderFrame or a screenshot is still drawn whole. On by
     // default.
