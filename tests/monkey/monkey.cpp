@@ -12,9 +12,10 @@
 //   - the game never gets stuck: within kStuckSeconds of game time (longer than the 1 s
 //     fades) either a game runs (not paused, taking slices) or something changes that a
 //     player can see or keep: the running scene, a fade, an open dialog or what it shows,
-//     isPaused, the store. When that time passes with none of it, every button on screen is
-//     tapped in turn; if no tap changes any of them (a button's press feel does not count),
-//     the screen is stuck: a failure with the seed and the event.
+//     isPaused, the store. When that time passes with none of it, and 1.5 s more bring none
+//     either, every button on screen is tapped in turn; if no tap changes any of them (a
+//     button's press feel does not count), the screen is stuck: a failure with the seed and
+//     the event.
 //
 // Now and then the process is "killed" and launched again over the same save folder, so the
 // game state is read back from the file as a new launch reads it.
@@ -403,8 +404,22 @@ private:
             return;
         }
         if (sinceProgress_ < kStuckSeconds) return;
-        // Long enough with nothing moving: does any button on screen still do something?
+        // Long enough with nothing moving. Something may be under way that needs no tap (a
+        // scene replaced after its leave animation): first give it the time a tap would get.
         const float waited = sinceProgress_;
+        auto changesWithin = [&](const Signature& before) {
+            for (int i = 0; i < kProbeFrames; ++i) {
+                if (gameRuns() || !(signature() == before)) {
+                    lastSeen_ = signature();
+                    sinceProgress_ = 0.f;
+                    return true;
+                }
+                steps(1);
+            }
+            return false;
+        };
+        if (changesWithin(lastSeen_)) return;
+        // Does any button on screen still do something?
         std::vector<const Node*> tried;
         for (;;) {
             std::vector<Node*> buttons, untried;
@@ -422,14 +437,7 @@ private:
             touchDown(at);
             steps(1);
             eng::Director::get().input().touchEnded(0, at);
-            for (int i = 0; i < kProbeFrames; ++i) {
-                if (gameRuns() || !(signature() == before)) {
-                    lastSeen_ = signature();
-                    sinceProgress_ = 0.f;
-                    return;
-                }
-                steps(1);
-            }
+            if (changesWithin(before)) return;
         }
         std::string shown;
         for (Node* d : openDialogs()) shown += (shown.empty() ? "" : ", ") + d->name();
