@@ -25,7 +25,7 @@ namespace app {
 
 struct Replay {
     // Raised whenever what a replay plays to changes (docs/formats.md, "Replays").
-    static constexpr int kVersion = 5;
+    static constexpr int kVersion = 6;
     int chapter = 1, level = 1;
     unsigned seed = 0;
     unsigned particleSeed = 1;
