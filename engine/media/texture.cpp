@@ -160,13 +160,7 @@ Texture::~Texture() {
 
 void Texture::releaseRenderer(SDL_Renderer* renderer) {
     if (!renderer) return;
-    for (Texture* t : liveTextures()) {
-        if (t->owner_ == renderer && t->sdl_) {
-            if (!t->sheet_) SDL_DestroyTexture(t->sdl_);
-            t->sdl_ = nullptr;
-            Renderer::noteTextureChange();
-        }
-    }
+    detachRenderer(renderer);
     TextureCache::get().forgetEmptied();
     SpriteFrameCache::get().forgetEmptied();
 }

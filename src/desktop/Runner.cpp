@@ -462,7 +462,7 @@ std::string assetRootProblem(const std::string& root) {
     if (!fs::exists(root, ec)) return "the asset root " + root + " does not exist";
     if (!fs::is_directory(root, ec)) return "the asset root " + root + " is not a folder";
     for (const char* mark : kContentMarks) {
-        if (!fs::is_regular_file(fs::path(root) / mark, ec)) {
+        if (!eng::folderSource(root)->has(mark)) {
             return "the asset root " + root + " holds none of the game's content (no " + mark +
                    "); give the folder the build made, <build>/assets";
         }
