@@ -224,6 +224,7 @@ public:
     int bigFruitHits = 0;
     bool tutorial1Shown = false;
     bool tutorial2Shown = false;
+    bool helpSliding = false;  // the help pages are moving to the next one
     bool timeBonusPending = false;
     bool countdownWarning = false;
 

@@ -85,10 +85,15 @@ void GameScene::dealButtonClick(eng::Button* sender, eng::TouchEventKind kind) {
             if (JniUtil::getGGAD() > 0) JniUtil::showAd(0);
             break;
         case kHelpNextTag:
+            // Page 1 has two next buttons: a press on the other one during the slide would
+            // move the pages past the last page shown, leaving a shield with nothing to tap.
+            if (helpSliding) break;
+            helpSliding = true;
             sender->setTouchEnabled(false);
             for (Node* page : helpPages) {
                 if (page) page->run(act::moveBy(0.5f, {-800.f, 0.f}));
             }
+            run(act::sequence({act::delay(0.5f), act::call([this] { helpSliding = false; })}));
             break;
         case kHelpGoalsTag:
             UIUtils::runShowCloseAction(levelId == 1 ? helpPages[3] : helpPages[4]);

@@ -65,6 +65,23 @@ TEST(Tutorial, TheFirstLevelsPagesLeadToAStartOrToTheGoals) {
     }
 }
 
+// Page 1 has two next buttons; pressing the second while the pages slide must not move them
+// twice, past the pages of the first level (page 5, hidden there, would be in view).
+TEST(Tutorial, ASecondNextPressDuringTheSlideMovesNothing) {
+    GameTable table;
+    GameScene* game = table.open(1, 1);
+    table.driver->advance(1.f);
+    table.tapNode(button(game, 1, "OK1_btn"));
+    const eng::Vec2 other = GameTable::centre(button(game, 1, "Ok2_btn"));  // a quick tap as the slide begins
+    table.driver->touchDown(other);
+    table.driver->touchUp(other);
+    table.driver->advance(0.55f);
+    EXPECT_EQ(pageInView(game), 2);
+    table.tapNode(button(game, 2, "Ok2_btn"));
+    table.driver->advance(0.55f);
+    EXPECT_EQ(pageInView(game), 3);
+}
+
 TEST(Tutorial, PagesShowOnlyWhileTheirLevelIsNew) {
     struct Case {
         int chapter, level;
