@@ -69,7 +69,7 @@ foreach(line "game over: chapter 1 level 1 score [0-9]+ stars [0-3]" "run ended 
     message(FATAL_ERROR "no line matching '${line}':\n${out}")
   endif()
 endforeach()
-foreach(bad "ERROR: AddressSanitizer" "runtime error:" "not found" "is in none of the search folders")
+foreach(bad "ERROR: AddressSanitizer" "runtime error:" "not found" "is in none of the search folders" "font")
   string(FIND "${out}" "${bad}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "'${bad}' in the output:\n${out}")
