@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/director.h"
+#include "engine/files.h"
 #include "engine/renderer.h"
 #include "engine/sprite_frames.h"
 #include "support/media_stage.h"
@@ -208,4 +209,48 @@ TEST(TextureCache, PreloadsArriveWithinTheBudgetAndFeedLoad) {
     EXPECT_EQ(cache.pending(), 0u);
     ASSERT_NE(cache.load("button_normal.png"), nullptr);
     EXPECT_EQ(cache.decodedOnDemand(), decoded + 1);
+}
+
+// A render device reset keeps the SDL renderer but loses every texture on it: each kind is
+// made anew on the same renderer, with the same size and pixels, and a texture whose file
+// changed size meanwhile is left empty rather than drawn wrong.
+TEST(Texture, ARenderDeviceResetMakesEveryKindAgainOnTheSameRenderer) {
+    MediaStage stage;
+    Renderer& r = stage.driver->renderer();
+    RefPtr<Texture> file(TextureCache::get().load("gradient.png"));
+    ASSERT_TRUE(file);
+    RefPtr<Texture> region(Texture::createRegion(file.get(), Rect(2, 2, 4, 4)));
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 10, 200, 30, 255));
+    RefPtr<Texture> made(Texture::createFromSurface(&r, s));
+    SDL_FreeSurface(s);
+    ASSERT_TRUE(region && made);
+    auto pixel = [&](Texture* t) {
+        Uint32 p = 0;
+        SDL_Renderer* sdl = r.sdl();
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        const SDL_Rect dst{0, 0, 1, 1};
+        SDL_RenderCopy(sdl, t->sdl(), nullptr, &dst);
+        SDL_RenderReadPixels(sdl, &dst, SDL_PIXELFORMAT_RGBA32, &p, 4);
+        return p;
+    };
+    const Uint32 filePixel = pixel(file.get()), madePixel = pixel(made.get());
+
+    EXPECT_GE(Texture::recreateAll(r, r.sdl()), 3);
+    ASSERT_NE(file->sdl(), nullptr);
+    EXPECT_EQ(region->sdl(), file->sdl()) << "the region draws its sheet's new texture";
+    EXPECT_EQ(made->size(), Size(3, 2));
+    EXPECT_EQ(pixel(file.get()), filePixel);
+    EXPECT_EQ(pixel(made.get()), madePixel);
+
+    // A picture of another size under the same name cannot stand in for the old one.
+    LogCapture log;
+    FileSystem::get().setSource(
+        eng::memorySource({{"gradient.png", FileSystem::get().readAll("digits.png")}}, FileSystem::get().assetRoot()));
+    Texture::recreateAll(r, r.sdl());
+    EXPECT_EQ(file->sdl(), nullptr);
+    EXPECT_EQ(region->sdl(), nullptr);
+    EXPECT_TRUE(log.contains("left empty"));
+    EXPECT_NE(made->sdl(), nullptr);
 }
