@@ -21,10 +21,16 @@ ui_picture(OUT ${G}/have.png BODY ${P}/have.svg W 36 H 36)
 # Wide enough for a two-digit count: gifts and awards can take an item past 9.
 ui_picture(OUT ${G}/badge.png BODY ${P}/badge.svg W 44 H 26 SET BW 38 BH 20 R 10)
 ui_picture(OUT ${G}/num_pill.png BODY ${P}/pill.svg W 40 H 26 SET BW 36 BH 22 R 11)
+# The prompts: 150 wide, text in the right part (local x 76 to 140), which lies behind the
+# round button when the prompt waits 150 to the left; the icon in the left part, which is
+# beyond the screen's edge then.
+set(_tip_set BW 132 BH 48 TY1 18 TY2 38 IX 40 TX 108 L1Y 19 L2Y 33 L3Y 46)
+file(READ ${UI_SRC}/${P}/icon_blade_gold.svg TIP_ICON)
 ui_picture(OUT ${G}/tip_equip1.png BODY ${P}/tip.svg W 150 H 56
-  SET BW 132 BH 48 TY1 18 TY2 38 TX 80 L1Y 25 L2Y 45 L1 "Golden blade" L2 "Score x1.2" L2C "#c25e00")
+  SET ${_tip_set} L1 "Golden" L2 "blade" L3 "Score x1.2" L3C "#c25e00")
+file(READ ${UI_SRC}/${P}/icon_blade_shield.svg TIP_ICON)
 ui_picture(OUT ${G}/tip_equip2.png BODY ${P}/tip.svg W 150 H 56
-  SET BW 132 BH 48 TY1 18 TY2 38 TX 80 L1Y 25 L2Y 45 L1 "Shield blade" L2 "Bombs harmless" L2C "#1a5ea3")
+  SET ${_tip_set} L1 "Shield" L2 "blade" L3 "Safe bombs" L3C "#1a5ea3")
 ui_picture(OUT ${G}/level2_tip.png BODY ${P}/banner.svg W 480 H 56
   SET BW 436 BH 42 HM 30 HB 50 WR 450 WE 476 WF 464 GW 412 TY 32 FS 20
       TEXT "Fruit lands on the middle line and jumps again!")

@@ -312,4 +312,30 @@ TEST_F(ArtAssets, BladeTexturesFadeTowardsTheTail) {
     }
 }
 
+// An equipment prompt (150 x 56, its centre 155 units from its 76-unit round button's left
+// edge, which stands 8 units from the screen's) waits 150 units to the left, behind the
+// button: its columns 62 to 150 are then on screen, and the button hides 72 to 144 at the
+// text's height. What shows beside the button there must be the bubble's fill, never part
+// of a word; the words sit in the hidden part and are whole when the prompt slides in.
+TEST_F(ArtAssets, EquipmentPromptsShowNoCutWordWhileTheyWaitBehindTheirButton) {
+    for (const char* name : {"res/img/game/tip_equip1.png", "res/img/game/tip_equip2.png"}) {
+        SCOPED_TRACE(name);
+        Picture pic = load(name);
+        ASSERT_TRUE(pic);
+        ASSERT_EQ(pic->w, 150);
+        auto dark = [&pic](int x0, int x1) {
+            int n = 0;
+            for (int y = 10; y < 46; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    const Uint8* p = px(pic.get(), x, y);
+                    n += p[3] > 128 && std::min({p[0], p[1], p[2]}) < 200;
+                }
+            }
+            return n;
+        };
+        EXPECT_EQ(dark(62, 72), 0) << "ink beside the button while the prompt waits";
+        EXPECT_GT(dark(76, 140), 100) << "the words are where the button hides them";
+    }
+}
+
 }  // namespace
