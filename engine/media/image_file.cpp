@@ -280,24 +280,56 @@ SDL_Surface* decode(const uint8_t* data, size_t size, Format format, std::string
     return format == Format::Png ? decodePng(data, size, error) : decodeJpeg(data, size, error);
 }
 
-SDL_Surface* load(SDL_RWops* rw, std::string_view name, std::string& error) {
+namespace {
+
+// The format `name` says, with `rw` checked: Unknown (and `rw` closed, the reason in `error`)
+// when there is nothing to read.
+Format openedFormat(SDL_RWops* rw, std::string_view name, std::string& error) {
     const Format format = formatOf(name);
     if (format == Format::Unknown) {
         if (rw) SDL_RWclose(rw);
         error = "it is neither a PNG nor a JPEG file by its name";
-        return nullptr;
-    }
-    if (!rw) {
+    } else if (!rw) {
         error = std::string("cannot open it: ") + SDL_GetError();
-        return nullptr;
+        return Format::Unknown;
     }
-    std::vector<uint8_t> bytes;
+    return format;
+}
+
+// Appends the next block of `rw` to `bytes`; false at its end. Read in blocks: the size a
+// stream reports is not trusted to allocate by.
+bool readBlock(SDL_RWops* rw, std::vector<uint8_t>& bytes) {
     uint8_t buf[65536];
-    size_t n = 0;
-    // Read in blocks: the size a stream reports is not trusted to allocate by.
-    while ((n = SDL_RWread(rw, buf, 1, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    const size_t n = SDL_RWread(rw, buf, 1, sizeof buf);
+    bytes.insert(bytes.end(), buf, buf + n);
+    return n > 0;
+}
+
+}  // namespace
+
+SDL_Surface* load(SDL_RWops* rw, std::string_view name, std::string& error) {
+    const Format format = openedFormat(rw, name, error);
+    if (format == Format::Unknown) return nullptr;
+    std::vector<uint8_t> bytes;
+    while (readBlock(rw, bytes)) {
+    }
     SDL_RWclose(rw);
     return decode(bytes.data(), bytes.size(), format, error);
+}
+
+bool loadSize(SDL_RWops* rw, std::string_view name, int& width, int& height, std::string& error) {
+    const Format format = openedFormat(rw, name, error);
+    if (format == Format::Unknown) return false;
+    std::vector<uint8_t> bytes;
+    // The header is nearly always in the first block; a JPEG may keep its frame header
+    // behind large metadata segments.
+    bool found = false, more = true;
+    while (!found && more) {
+        more = readBlock(rw, bytes);
+        found = readSize(bytes.data(), bytes.size(), format, width, height, error);
+    }
+    SDL_RWclose(rw);
+    return found;
 }
 
 }  // namespace eng::image

@@ -120,6 +120,28 @@ Texture* Texture::make(Renderer* r, SDL_Surface* surface, const std::string& pat
     return tex;
 }
 
+Texture* Texture::makeSizeOnly(Renderer* r, int width, int height, const std::string& path) {
+    if (!r || !r->sdl()) {
+        log::debugf("texture", "no renderer for '%s'", path.c_str());
+        return nullptr;
+    }
+    SDL_Texture* t = SDL_CreateTexture(r->sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!t) {
+        log::debugf("texture", "cannot make a texture of '%s': %s", path.c_str(), SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    auto* tex = new Texture();
+    tex->sdl_ = t;
+    tex->owner_ = r->sdl();
+    tex->width_ = width;
+    tex->height_ = height;
+    tex->sizeOnly_ = true;
+    tex->path_ = path;
+    liveTextures().insert(tex);
+    return tex;
+}
+
 Texture* Texture::createRegion(Texture* sheet, const Rect& rect, const std::string& path) {
     if (!sheet || !sheet->sdl_ || rect.size.width <= 0 || rect.size.height <= 0 || rect.minX() < 0 || rect.minY() < 0 ||
         rect.maxX() > float(sheet->width_) || rect.maxY() > float(sheet->height_)) {
@@ -177,6 +199,12 @@ void Texture::detachRenderer(SDL_Renderer* renderer) {
 }
 
 bool Texture::remake(Renderer& r) {
+    if (sizeOnly_) {
+        sdl_ = SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width_, height_);
+        if (sdl_) SDL_SetTextureBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        owner_ = r.sdl();
+        return sdl_ != nullptr;
+    }
     SDL_Surface* s = pixels_;
     std::string err;
     if (!s && !path_.empty()) s = image::load(FileSystem::get().openResolved(path_), path_, err);
@@ -243,6 +271,8 @@ struct TextureCache::Impl {
         bool decoded = false;
         bool preload = false;         // no completion: the texture only goes into the cache
         bool opaque = false;          // of the decoded surface, worked out on the worker
+        bool sizeOnly = false;        // pixels were off when it was asked: only the size is read
+        int width = 0, height = 0;    // of a size-only request, once read
         std::vector<Uint32> formats;  // the renderer's texture formats when it was asked
         std::string error;
     };
@@ -264,6 +294,7 @@ struct TextureCache::Impl {
     std::unordered_map<std::string, std::shared_ptr<Request>> preloading;
     double budget = kDefaultCompletionBudget;
     bool preloadEnabled = true;
+    bool pixelsEnabled = true;
     size_t decodedOnDemand = 0;
 
     mutable std::mutex mutex;
@@ -288,11 +319,19 @@ struct TextureCache::Impl {
             ++decoding;
             lock.unlock();
             std::string err;
-            SDL_Surface* s = image::load(FileSystem::get().openResolved(req->path), req->path, err);
+            SDL_Surface* s = nullptr;
+            int w = 0, h = 0;
+            if (req->sizeOnly) {
+                image::loadSize(FileSystem::get().openResolved(req->path), req->path, w, h, err);
+            } else {
+                s = image::load(FileSystem::get().openResolved(req->path), req->path, err);
+            }
             const bool opaque = Texture::surfaceIsOpaque(s);
             s = convertedForUpload(s, req->formats);
             lock.lock();
             req->surface = s;
+            req->width = w;
+            req->height = h;
             req->opaque = opaque;
             req->error = std::move(err);
             req->decoded = true;
@@ -303,7 +342,8 @@ struct TextureCache::Impl {
 
     // Queues a request in order; one that needs decoding goes to the worker.
     void queue(const std::shared_ptr<Request>& req) {
-        if (req->needsDecode) req->formats = uploadFormats(renderer);
+        req->sizeOnly = !pixelsEnabled;
+        if (req->needsDecode && !req->sizeOnly) req->formats = uploadFormats(renderer);
         std::lock_guard lock(mutex);
         inOrder.push_back(req);
         if (req->needsDecode) {
@@ -320,18 +360,36 @@ struct TextureCache::Impl {
         return std::any_of(inOrder.begin(), inOrder.end(), [&](const auto& r) { return r->path == path; });
     }
 
-    // The surface of a preload of this path that the worker has finished, handed over (the
-    // preload then finds the texture cached); null when there is none yet.
-    SDL_Surface* takePreloaded(const std::string& path, bool& opaque) {
+    // True when the worker has finished the request with something to make a texture of.
+    static bool usable(const Request& req) { return req.decoded && (req.surface || req.width > 0); }
+
+    // The texture of a finished request, made now and cached; what it was made of is used up
+    // (null, and nothing cached, when it gave nothing).
+    Texture* make(Request& req) {
+        Texture* tex = nullptr;
+        if (req.surface) {
+            tex = Texture::make(renderer, req.surface, req.path, req.opaque);
+            SDL_FreeSurface(req.surface);
+            req.surface = nullptr;
+        } else if (req.width > 0) {
+            tex = Texture::makeSizeOnly(renderer, req.width, req.height, req.path);
+            req.width = req.height = 0;
+        }
+        // One asked for before pixels came back on is handed over but not cached.
+        if (tex && (tex->hasPixels() || !pixelsEnabled)) byPath[req.path] = tex;
+        return tex;
+    }
+
+    // The texture of a preload of this path that the worker has finished, made now (the
+    // preload then finds it cached); null when there is none yet.
+    Texture* makePreloaded(const std::string& path) {
         auto it = preloading.find(path);
         if (it == preloading.end()) return nullptr;
-        std::lock_guard lock(mutex);
-        Request& req = *it->second;
-        if (!req.decoded || !req.surface) return nullptr;
-        SDL_Surface* s = req.surface;
-        req.surface = nullptr;
-        opaque = req.opaque;
-        return s;
+        {
+            std::lock_guard lock(mutex);
+            if (!usable(*it->second)) return nullptr;
+        }
+        return make(*it->second);
     }
 
     // Makes the texture of one finished request and calls its completion.
@@ -342,9 +400,8 @@ struct TextureCache::Impl {
             log::debugf("texture", "image not found: %s", req.name.c_str());
         } else if (auto it = byPath.find(req.path); it != byPath.end()) {
             tex = it->second.get();  // cached, or loaded meanwhile by another request
-        } else if (req.surface) {
-            tex = Texture::make(renderer, req.surface, req.path, req.opaque);
-            if (tex) byPath[req.path] = tex;
+        } else if (usable(req)) {
+            tex = make(req);
         } else {
             log::debugf("texture", "cannot decode %s: %s", req.path.c_str(), req.error.c_str());
         }
@@ -415,27 +472,29 @@ Texture* TextureCache::load(const std::string& name) {
     if (Texture* t = loadPreloaded(path)) return t;
     ++impl_->decodedOnDemand;
     std::string err;
-    SDL_Surface* s = image::load(FileSystem::get().openResolved(path), path, err);
-    if (!s) {
-        log::debugf("texture", "cannot decode %s: %s", path.c_str(), err.c_str());
-        return nullptr;
+    Texture* t = nullptr;
+    if (!impl_->pixelsEnabled) {
+        int w = 0, h = 0;
+        if (!image::loadSize(FileSystem::get().openResolved(path), path, w, h, err)) {
+            log::debugf("texture", "cannot decode %s: %s", path.c_str(), err.c_str());
+            return nullptr;
+        }
+        t = Texture::makeSizeOnly(impl_->renderer, w, h, path);
+    } else {
+        SDL_Surface* s = image::load(FileSystem::get().openResolved(path), path, err);
+        if (!s) {
+            log::debugf("texture", "cannot decode %s: %s", path.c_str(), err.c_str());
+            return nullptr;
+        }
+        t = Texture::createFromSurface(impl_->renderer, s, path);
+        SDL_FreeSurface(s);
     }
-    Texture* t = Texture::createFromSurface(impl_->renderer, s, path);
-    SDL_FreeSurface(s);
     if (!t) return nullptr;
     impl_->byPath[path] = t;
     return t;
 }
 
-Texture* TextureCache::loadPreloaded(const std::string& path) {
-    bool opaque = false;
-    SDL_Surface* s = impl_->takePreloaded(path, opaque);
-    if (!s) return nullptr;
-    Texture* t = Texture::make(impl_->renderer, s, path, opaque);
-    SDL_FreeSurface(s);
-    if (t) impl_->byPath[path] = t;
-    return t;
-}
+Texture* TextureCache::loadPreloaded(const std::string& path) { return impl_->makePreloaded(path); }
 
 void TextureCache::loadAsync(const std::string& name, Completion done) {
     const std::string resolved =
@@ -491,6 +550,17 @@ void TextureCache::finishAll() {
 }
 
 void TextureCache::setPreloadEnabled(bool on) { impl_->preloadEnabled = on; }
+
+void TextureCache::setPixelsEnabled(bool on) {
+    if (on == impl_->pixelsEnabled) return;
+    impl_->pixelsEnabled = on;
+    if (!on) return;
+    for (auto* map : {&impl_->byPath, &impl_->regions}) {
+        for (auto it = map->begin(); it != map->end();) {
+            it = it->second->hasPixels() ? std::next(it) : map->erase(it);
+        }
+    }
+}
 
 void TextureCache::setCompletionBudget(double seconds) { impl_->budget = std::max(0.0, seconds); }
 

@@ -30,6 +30,7 @@
 #include "engine/particles.h"
 #include "engine/safe_file.h"
 #include "engine/store.h"
+#include "engine/texture.h"
 #include "game/LevelGoals.h"
 #include "state/Chapters.h"
 #include "state/GameManager.h"
@@ -232,7 +233,9 @@ bool setUpReportProcess(const std::string& assetRoot, const std::string& storeDi
     eng::FileSystem::get().setAssetRoot(assetRoot);
     eng::Store::get().setDirectory(storeDir);
     p.driver = std::make_unique<eng::HeadlessDriver>();
-    p.driver->setBatching(false);  // nothing of a report game is ever drawn
+    // Nothing of a report game is ever drawn: no batches, and pictures only as big as their files say.
+    p.driver->setBatching(false);
+    eng::TextureCache::get().setPixelsEnabled(false);
     if (!startGameApplication()) {
         std::fprintf(stderr, "fruitgame: the game could not be started for the report\n");
         return false;
@@ -274,6 +277,7 @@ ReportGame playReportGame(int chapter, int level, unsigned seed, bool casual) {
 void tearDownReportProcess() {
     eng::Director::get().reset();
     process().driver.reset();
+    eng::TextureCache::get().setPixelsEnabled(true);
     eng::log::setSink({});
 }
 

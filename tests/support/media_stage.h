@@ -16,6 +16,7 @@ inline std::string mediaFixtures() { return std::string(FRUIT_TEST_FIXTURES) + "
 inline void clearMediaCaches() {
     // Completions left by a test must not run into the next one.
     eng::TextureCache::get().finishAll();
+    eng::TextureCache::get().setPixelsEnabled(true);
     eng::SpriteFrameCache::get().clear();
     eng::TextureCache::get().clear();
     eng::Audio::get().setRecording(false);

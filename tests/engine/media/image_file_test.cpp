@@ -150,3 +150,48 @@ TEST(ImageFile, DamagedRefusedAndForeignFilesFailFastWithOneLogLine) {
     EXPECT_NE(TextureCache::get().load("sound.png"), nullptr);
     fs::remove_all(dir);
 }
+
+TEST(ImageFile, LoadSizeReadsTheHeaderAloneAndRefusesAsLoadDoes) {
+    const fs::path fixtures = testing_support::mediaFixtures();
+    const std::vector<uint8_t> photo = bytesOf(fixtures / "photo.jpg");
+    // A frame header behind more metadata than one read block holds.
+    std::vector<uint8_t> padded(photo.begin(), photo.begin() + 2);
+    for (int segment = 0; segment < 3; ++segment) {
+        const std::vector<uint8_t> app{0xFF, 0xEF, 0xFF, 0xFF};  // APP15, 65535 bytes
+        padded.insert(padded.end(), app.begin(), app.end());
+        padded.resize(padded.size() + 65533, 0x20);
+    }
+    padded.insert(padded.end(), photo.begin() + 2, photo.end());
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        int width, height;  // 0: refused, for `why`
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {"sheet.png", bytesOf(fixtures / "sheet.png"), 64, 16, ""},
+        {"photo.jpg", photo, 16, 16, ""},
+        {"padded.jpeg", padded, 16, 16, ""},
+        {"huge.png", bytesOf(fixtures / "bad_images" / "huge.png"), 0, 0, "beyond the limit of 4096 x 4096"},
+        {"jpeg.png", photo, 0, 0, "not a PNG file"},
+        {"short.jpg", {0xFF}, 0, 0, "not a JPEG file"},
+        {"photo.bmp", photo, 0, 0, "neither a PNG nor a JPEG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int w = 0, h = 0;
+        std::string error;
+        const bool ok = image::loadSize(SDL_RWFromConstMem(c.bytes.data(), int(c.bytes.size())), c.name, w, h, error);
+        EXPECT_EQ(ok, c.width > 0) << error;
+        if (ok) {
+            EXPECT_EQ(w, c.width);
+            EXPECT_EQ(h, c.height);
+        } else {
+            EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        }
+    }
+    int w = 0, h = 0;
+    std::string error;
+    EXPECT_FALSE(image::loadSize(nullptr, "gone.png", w, h, error));
+    EXPECT_NE(error.find("cannot open it"), std::string::npos) << error;
+}

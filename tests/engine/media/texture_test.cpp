@@ -254,3 +254,73 @@ TEST(Texture, ARenderDeviceResetMakesEveryKindAgainOnTheSameRenderer) {
     EXPECT_TRUE(log.contains("left empty"));
     EXPECT_NE(made->sdl(), nullptr);
 }
+
+// The level report's mode: every way of loading gives the picture's size with nothing in it,
+// and switching pixels back on forgets those pictures, so that the next load decodes.
+TEST(TextureCache, WithPixelsOffPicturesHaveTheirSizesAndFramesButNoPixels) {
+    MediaStage stage;  // switches pixels back on at its end, whatever happens here
+    Renderer& r = stage.driver->renderer();
+    auto topLeft = [&](Texture* t) {
+        Uint32 p = 0;
+        SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 255);
+        SDL_RenderClear(r.sdl());
+        const SDL_Rect dst{0, 0, 1, 1};
+        if (t) SDL_RenderCopy(r.sdl(), t->sdl(), nullptr, &dst);
+        SDL_RenderReadPixels(r.sdl(), &dst, SDL_PIXELFORMAT_RGBA32, &p, 4);
+        return p;
+    };
+    RefPtr<Texture> decoded(TextureCache::get().load("gradient.png"));
+    ASSERT_TRUE(decoded && decoded->hasPixels());
+    const Size gradientSize = decoded->size();
+    const Uint32 gradientPixel = topLeft(decoded.get());
+    ASSERT_NE(gradientPixel, topLeft(nullptr)) << "the fixture must show something";
+    TextureCache::get().clear();
+
+    TextureCache::get().setPixelsEnabled(false);
+    Texture* sheet = TextureCache::get().load("sheet.png");
+    Texture* photo = TextureCache::get().load("photo.jpg");
+    ASSERT_TRUE(sheet && photo);
+    EXPECT_EQ(sheet->size(), Size(64, 16));
+    EXPECT_EQ(photo->size(), Size(16, 16));
+    EXPECT_FALSE(sheet->hasPixels());
+    EXPECT_FALSE(photo->hasPixels());
+    ASSERT_EQ(SpriteFrameCache::get().addFramesFromFile("sheet.plist"), 4);
+    SpriteFrame* white = SpriteFrameCache::get().frame("white.png");
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(white->texture(), sheet);
+    EXPECT_EQ(white->rect(), Rect(48, 0, 8, 16));
+    RefPtr<Texture> region(Texture::createRegion(sheet, Rect(16, 0, 16, 16)));
+    ASSERT_TRUE(region);
+    EXPECT_FALSE(region->hasPixels());
+    // The worker reads sizes too, for completions and preloads alike.
+    RefPtr<Texture> async;  // held, so that the load after the switch cannot be it
+    TextureCache::get().loadAsync("gradient.png", [&](Texture* t) { async = t; });
+    TextureCache::get().preload({"dot.png"});
+    TextureCache::get().finishAll();
+    ASSERT_NE(async, nullptr);
+    EXPECT_EQ(async->size(), gradientSize);
+    EXPECT_FALSE(async->hasPixels());
+    EXPECT_EQ(topLeft(async.get()), topLeft(nullptr)) << "nothing of the file is in it";
+    Texture* dot = TextureCache::get().find("dot.png");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->width(), 8);
+    EXPECT_FALSE(dot->hasPixels());
+    {
+        LogCapture log;
+        EXPECT_EQ(TextureCache::get().load("broken.png"), nullptr);
+        EXPECT_TRUE(log.contains("cannot decode"));
+    }
+
+    // Frames hold their sheet: those made before are for the caller to drop.
+    SpriteFrameCache::get().clear();
+    TextureCache::get().setPixelsEnabled(true);
+    EXPECT_EQ(TextureCache::get().find("sheet.png"), nullptr);
+    EXPECT_EQ(TextureCache::get().size(), 0u);
+    Texture* again = TextureCache::get().load("gradient.png");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, async.get());
+    EXPECT_TRUE(again->hasPixels());
+    EXPECT_EQ(topLeft(again), gradientPixel);
+    ASSERT_EQ(SpriteFrameCache::get().addFramesFromFile("sheet.plist"), 4);
+    EXPECT_TRUE(SpriteFrameCache::get().frame("white.png")->texture()->hasPixels());
+}

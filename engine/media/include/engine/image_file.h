@@ -41,5 +41,9 @@ SDL_Surface* decode(const uint8_t* data, size_t size, Format format, std::string
 // Reads `rw` to its end, closes it, and decodes it as the extension of `name` says (a null
 // `rw` is a file that could not be opened: SDL's error says why).
 SDL_Surface* load(SDL_RWops* rw, std::string_view name, std::string& error);
+// The size of the image in `rw` as the extension of `name` says, from its header alone:
+// reads only as far as the header, closes `rw`, decodes no pixel. False with the reason, as
+// load() gives it for a name, a file or a header it refuses.
+bool loadSize(SDL_RWops* rw, std::string_view name, int& width, int& height, std::string& error);
 
 }  // namespace eng::image

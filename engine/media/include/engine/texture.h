@@ -29,6 +29,11 @@
 // surface (text labels) from the copy of their pixels they keep, and regions draw their
 // sheet's new texture. Every Texture object stays the same, so nodes, frames and caches
 // that hold one draw as before at the next frame.
+//
+// A process that never looks at a frame (the level report's games) can switch pixels off
+// (setPixelsEnabled): pictures are then made from the size in their file's header alone,
+// without decoding, as textures of that size with nothing in them, so every size, region,
+// frame and layout is what it would be and only what would be drawn differs.
 #include <SDL.h>
 
 #include <cstddef>
@@ -72,6 +77,9 @@ public:
     Size size() const { return {float(width_), float(height_)}; }
     // The resolved file it was loaded from (empty for made textures).
     const std::string& path() const { return path_; }
+    // False for a picture made from its size alone (TextureCache::setPixelsEnabled), and for
+    // a region of one.
+    bool hasPixels() const { return sheet_ ? sheet_->hasPixels() : !sizeOnly_; }
 
     // Empties every live texture made for `renderer` (drivers call it before destroying it).
     static void releaseRenderer(SDL_Renderer* renderer);
@@ -94,6 +102,8 @@ private:
     ~Texture() override;
     // createFromSurface with the opacity known (the loader works it out on its thread).
     static Texture* make(Renderer* renderer, SDL_Surface* surface, const std::string& path, bool opaque);
+    // A texture of that size with nothing in it, for the picture at `path`.
+    static Texture* makeSizeOnly(Renderer* renderer, int width, int height, const std::string& path);
     // The SDL texture again from the file or the kept pixels, for `renderer`.
     bool remake(Renderer& renderer);
     SDL_Texture* sdl_ = nullptr;
@@ -102,6 +112,7 @@ private:
     SDL_Surface* pixels_ = nullptr;
     int width_ = 0, height_ = 0;
     bool opaque_ = false;
+    bool sizeOnly_ = false;  // made from its file's size, without its pixels
     std::string path_;
     RefPtr<Texture> sheet_;  // a region's; it owns sdl_
     Vec2 origin_;            // of a region, in the sheet's pixels
@@ -152,6 +163,12 @@ public:
     // Pictures load() has decoded on the calling thread since the start (tests and
     // benchmarks: a screen whose pictures were preloaded decodes none).
     size_t decodedOnDemand() const;
+    // Off: every picture loaded from then on (by load, loadAsync or preload) is made from the
+    // size its file's header gives, with no pixels decoded (hasPixels() false), for a process
+    // that draws nothing. A damaged file whose header holds is not noticed then. Switching
+    // back on forgets the cached pictures without pixels, so that a load after it decodes
+    // (frames and nodes that hold one keep it). On by default.
+    void setPixelsEnabled(bool on);
 
     // Registers the pictures of a list of packed pictures: a frame list (docs/formats.md)
     // whose "image" is the sheet and whose frames are named by the pictures' paths from the
