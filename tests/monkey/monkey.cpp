@@ -167,13 +167,18 @@ private:
         return s && !s->children().empty() ? s->children().front() : nullptr;
     }
 
-    // Every button a finger could press now.
+    // Every button a finger could press now: shown, enabled, its centre on the screen (a help
+    // page slid out of view keeps its buttons, but no finger reaches them).
     void pressable(Node* n, std::vector<Node*>& out) const {
         if (!n || !n->visible()) return;
-        if (auto* b = dynamic_cast<eng::Button*>(n); b && b->touchEnabled() && b->enabled() && b->size().width < 799) {
+        const eng::Size vis = eng::Director::get().visibleSize();
+        const Vec2 at = n->toWorld({n->size().width / 2, n->size().height / 2});
+        const bool onScreen = at.x >= 0 && at.y >= 0 && at.x < vis.width && at.y < vis.height;
+        if (auto* b = dynamic_cast<eng::Button*>(n);
+            b && onScreen && b->touchEnabled() && b->enabled() && b->size().width < 799) {
             out.push_back(n);
         }
-        if (auto* m = dynamic_cast<eng::MenuImageItem*>(n); m && m->enabled()) out.push_back(n);
+        if (auto* m = dynamic_cast<eng::MenuImageItem*>(n); m && onScreen && m->enabled()) out.push_back(n);
         for (Node* c : n->children()) pressable(c, out);
     }
 
@@ -363,7 +368,10 @@ private:
     };
     Signature signature() const {
         eng::Director& d = eng::Director::get();
-        Signature sig{d.runningScene(), d.inTransition(), d.ended()};
+        Signature sig;
+        sig.scene = d.runningScene();
+        sig.fading = d.inTransition();
+        sig.ended = d.ended();
         if (auto* game = dynamic_cast<GameScene*>(screen())) sig.paused = game->isPaused ? 1 : 0;
         for (Node* dialog : openDialogs()) {
             sig.shown.emplace_back(dialog, dialog->position());
@@ -425,9 +433,7 @@ private:
             std::vector<Node*> buttons, untried;
             pressable(eng::Director::get().runningScene(), buttons);
             for (Node* b : buttons) {
-                const Vec2 at = b->toWorld({b->size().width / 2, b->size().height / 2});
-                const bool onScreen = at.x >= 0 && at.y >= 0 && at.x < vis.width && at.y < vis.height;
-                if (onScreen && std::find(tried.begin(), tried.end(), b) == tried.end()) untried.push_back(b);
+                if (std::find(tried.begin(), tried.end(), b) == tried.end()) untried.push_back(b);
             }
             if (untried.empty()) break;
             Node* b = untried[size_t(uniform(0, int(untried.size()) - 1))];
