@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "engine/log.h"
@@ -91,8 +92,10 @@ struct AfterKill {
 inline AfterKill checkAfterKill(const std::string& dir, const std::string& start, uint32_t seed, long acked) {
     namespace fs = std::filesystem;
     AfterKill out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
+    // A writer killed before it made the folder leaves none: nothing was saved yet.
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
         if (name.find(".tmp") != std::string::npos) ++out.unfinishedWrites;
         if (name.find(".damaged") != std::string::npos) out.failure += " a copy was kept aside: " + name + ";";
     }
