@@ -443,8 +443,9 @@ bool Store::Batch::commitInBackground() {
 bool Store::flushInBackground() {
     if (!dirty_) return writable_;
     if (!writable_) return false;
-    waitForWrites();           // one write in flight at a time, in order
-    if (!dirty_) return true;  // the write that failed just now is retried below
+    // One write in flight at a time, in order; one that failed leaves its changes dirty, so
+    // they go along with this one.
+    waitForWrites();
     std::error_code ec;
     if (!fs::is_directory(directory_, ec)) return flush();  // a new folder is made on this thread
     dirty_ = false;

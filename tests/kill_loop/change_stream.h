@@ -1,6 +1,8 @@
 #pragma once
 // The seeded stream of saved changes that the kill loop and the two-copy stress make, and
 // the states it must leave: what a folder must hold after a number of acknowledged changes.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -38,6 +40,17 @@ inline void change(GameManager* gm, std::mt19937& rng) {
             gm->setLevelId(pick(1, 8));
             gm->setStarAndUnLock(pick(1, 3));
             break;
+    }
+}
+
+// Makes the stream's changes until killed, writing one byte to ackFd for each change that
+// came back acknowledged (a child process of the kill loop and of the two-copy stress).
+[[noreturn]] inline void changeUntilKilled(uint32_t seed, int ackFd) {
+    std::mt19937 rng(seed);
+    for (;;) {
+        change(GameManager::getInstance(), rng);
+        const char b = 1;
+        if (::write(ackFd, &b, 1) != 1) ::_exit(4);
     }
 }
 

@@ -38,12 +38,7 @@ using namespace change_stream;
 [[noreturn]] void runChild(const std::string& dir, uint32_t seed, int ackFd) {
     eng::Store::get().setDirectory(dir);
     GameManager::resetForTests();
-    std::mt19937 rng(seed);
-    for (;;) {
-        change(GameManager::getInstance(), rng);
-        const char b = 1;
-        if (::write(ackFd, &b, 1) != 1) ::_exit(4);
-    }
+    changeUntilKilled(seed, ackFd);
 }
 
 }  // namespace

@@ -48,12 +48,7 @@ constexpr int kFirstFoundTaken = 5, kFirstSaveFailed = 6;
     eng::Store::get().setDirectory(dir);
     if (eng::Store::get().lockedByAnotherCopy()) ::_exit(kFirstFoundTaken);
     GameManager::resetForTests();
-    std::mt19937 rng(seed);
-    for (;;) {
-        change(GameManager::getInstance(), rng);
-        const char b = 1;
-        if (::write(ackFd, &b, 1) != 1) ::_exit(4);
-    }
+    changeUntilKilled(seed, ackFd);
 }
 
 // The second copy as the store sees it: exits 0 when it found the folder taken, said so and
