@@ -59,7 +59,7 @@ TEST(SheetPacker, PlacesEveryFrameInsideTheSheetWithPaddingAndIgnoresInputOrder)
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> size(8, 140);
     std::vector<PackItem> items;
-    for (int i = 0; i < 60; ++i) items.push_back({"f" + std::to_string(i), size(rng), size(rng)});
+    for (int i = 0; i < 60; ++i) items.push_back({std::string("f").append(std::to_string(i)), size(rng), size(rng)});
     const int pad = 2;
     auto result = packRects(items, pad, 4096);
     ASSERT_TRUE(result.ok) << result.error;

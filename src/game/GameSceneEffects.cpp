@@ -75,8 +75,9 @@ void GameScene::floatPoints(eng::Vec2 at, int points) {
     if (!playLayer) return;
     // White glyphs with a dark outline, packed into the fruit sheet: readable on any
     // background and juice, and drawn in the same call as the fruit beneath them.
-    AtlasLabel* label = AtlasLabel::create((points < 0 ? "-" : "+") + std::to_string(points < 0 ? -points : points),
-                                           kPointsAtlas, kPointsGlyphWidth, kPointsGlyphHeight, '+');
+    std::string text(1, points < 0 ? '-' : '+');
+    text += std::to_string(points < 0 ? -points : points);
+    AtlasLabel* label = AtlasLabel::create(text, kPointsAtlas, kPointsGlyphWidth, kPointsGlyphHeight, '+');
     label->setName(kFloatingPointsName);
     if (points < 0) label->setTint({255, 90, 70});
     label->setPosition(at);

@@ -149,7 +149,9 @@ TEST(AutoplayCasual, SwipesInShortStrokesAtItsOwnPace) {
         if (e.kind == eng::InputEvent::Kind::TouchBegan) {
             ++strokes;
             downAt = events[i].at;
-            if (upAt >= 0) EXPECT_GT(downAt, upAt) << "lifted for a frame at least";
+            if (upAt >= 0) {
+                EXPECT_GT(downAt, upAt) << "lifted for a frame at least";
+            }
         } else if (e.kind == eng::InputEvent::Kind::TouchEnded) {
             upAt = events[i].at;
             EXPECT_LE(upAt - downAt, casual.strokeSeconds + d.frameInterval() + 1e-6) << "stroke " << strokes;

@@ -192,7 +192,9 @@ TEST_F(StoreTest, AFullDiskLeavesNoPartialCopyAside) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().filename() != Store::kLockFileName) EXPECT_EQ(e.path(), file());
+        if (e.path().filename() != Store::kLockFileName) {
+            EXPECT_EQ(e.path(), file());
+        }
     }
     EXPECT_EQ(read(file()), original);
 }
