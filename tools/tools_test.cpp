@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "contact_sheet.h"
 #include "sheet_packer.h"
 
 namespace fs = std::filesystem;
@@ -368,4 +369,35 @@ TEST(SheetBuilder, PacksPicturesIntoTheirOwnListAndExtrudesEdges) {
     opt.extrude = 2;
     EXPECT_FALSE(fruittools::buildSheet({(dir / "glow.png").string()}, opt, &error));
     EXPECT_NE(error.find("padding"), std::string::npos) << error;
+}
+
+// A contact sheet keeps each picture's shape at the tile width, lays rows as tall as their
+// tallest picture with the labels under them, and refuses what it cannot lay out.
+TEST(ContactSheet, LaysTilesInReadingOrderUnderTheTitle) {
+    fruittools::SheetGeometry g;
+    g.columns = 2;
+    g.tileWidth = 400;
+    g.labelHeight = 20;
+    g.gap = 10;
+    g.titleHeight = 30;
+    // 800 x 480 and 1600 x 960 shots give the same tile; 800 x 240 a flatter one.
+    auto sheet = fruittools::layoutSheet({{800, 480}, {1600, 960}, {800, 240}}, g);
+    ASSERT_TRUE(sheet.error.empty()) << sheet.error;
+    ASSERT_EQ(sheet.tiles.size(), 3u);
+    EXPECT_EQ(sheet.width, 10 + 2 * 410);
+    const auto& a = sheet.tiles[0];
+    const auto& b = sheet.tiles[1];
+    const auto& c = sheet.tiles[2];
+    EXPECT_EQ(std::vector<int>({a.x, a.y, a.w, a.h, a.labelY}), std::vector<int>({10, 40, 400, 240, 280}));
+    EXPECT_EQ(std::vector<int>({b.x, b.y, b.w, b.h, b.labelY}), std::vector<int>({420, 40, 400, 240, 280}));
+    EXPECT_EQ(std::vector<int>({c.x, c.y, c.w, c.h, c.labelY}), std::vector<int>({10, 310, 400, 120, 430}));
+    EXPECT_EQ(sheet.height, 430 + 20 + 10);
+
+    // Fewer pictures than columns: the sheet is only as wide as its pictures.
+    EXPECT_EQ(fruittools::layoutSheet({{800, 480}}, g).width, 420);
+    EXPECT_EQ(fruittools::layoutSheet({}, g).error, "no pictures");
+    EXPECT_EQ(fruittools::layoutSheet({{800, 480}, {0, 480}}, g).error, "picture 2 is empty");
+    EXPECT_FALSE(fruittools::layoutSheet(std::vector<std::pair<int, int>>(2000, {800, 480}), g).error.empty());
+    g.columns = 0;
+    EXPECT_FALSE(fruittools::layoutSheet({{800, 480}}, g).error.empty());
 }

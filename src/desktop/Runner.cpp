@@ -224,7 +224,7 @@ const std::vector<Flag>& flags() {
              o.levelGoals.emplace(v[0], level);
              return std::string();
          }},
-        {"--autoplay", "", "with --play: the game plays itself, within a player's limits",
+        {"--autoplay", "", "with --play or --script: the game plays itself, within a player's limits",
          [](Options& o, V) {
              o.autoplay = true;
              return std::string();
@@ -337,7 +337,18 @@ struct ScriptRun {
     // A tap releases on the frame after its press.
     bool tapPending = false;
     eng::Vec2 tapAt;
-    bool finished() const { return next >= commands.size() && !swiping && !tapPending && waitLeft <= 0; }
+    // A waitfor in progress: its command, the time it has left, and how long the node has
+    // kept the box it has.
+    bool waiting = false;
+    ScriptCommand waitFor{};
+    double waitForLeft = 0;
+    double stillFor = 0;
+    std::optional<eng::Rect> lastBox;
+    // Repeated screenshots: every `every` frames (0: none), named after this.
+    int every = 0;
+    std::string everyName;
+    bool botHeld = false;  // by `autoplay off`
+    bool finished() const { return next >= commands.size() && !swiping && !tapPending && waitLeft <= 0 && !waiting; }
 };
 
 struct Runner {
@@ -363,10 +374,59 @@ bool saveShot(const std::string& path) {
     return ok;
 }
 
+// The first shown node of one of the waited-for names whose centre is on the screen.
+eng::Node* waitedForNode(const ScriptCommand& c) {
+    eng::Node* scene = eng::Director::get().runningScene();
+    const eng::Size screen = eng::visibleSize();
+    for (const std::string& name : c.names) {
+        eng::Node* n = UIUtils::seekShownNodeByName(scene, name);
+        if (!n) continue;
+        const eng::Vec2 mid = n->toWorld({n->size().width / 2, n->size().height / 2});
+        if (eng::Rect(0.f, 0.f, screen.width, screen.height).contains(mid)) return n;
+    }
+    return nullptr;
+}
+
+// One frame of a waitfor; true once the node is there and still. A node that never comes
+// fails the run and ends the script: what follows was written for that screen.
+bool waitForStep(ScriptRun& s, float dt) {
+    eng::Director& d = eng::Director::get();
+    eng::Node* n = d.inTransition() ? nullptr : waitedForNode(s.waitFor);
+    if (n) {
+        const eng::Rect box = n->worldTransform().applyToRect(eng::Rect(0.f, 0.f, n->size().width, n->size().height));
+        if (s.lastBox && *s.lastBox == box) {
+            s.stillFor += dt;
+        } else {
+            s.stillFor = 0;
+            s.lastBox = box;
+        }
+        if (s.stillFor + 1e-6 >= kWaitForStillSeconds) {
+            s.waiting = false;
+            return true;
+        }
+    } else {
+        s.lastBox.reset();
+        s.stillFor = 0;
+    }
+    s.waitForLeft -= dt;
+    if (s.waitForLeft > 1e-6) return false;
+    std::fprintf(stderr, "fruitgame: script line %d: no %s was shown within %g s; the script stops here\n",
+                 s.waitFor.line, s.waitFor.text.c_str(), double(s.waitFor.seconds));
+    runner->status = 1;
+    s.waiting = false;
+    s.next = s.commands.size();
+    return false;
+}
+
 // Advances the script by one frame of `dt` seconds; runs commands until one takes time.
 void stepScript(float dt) {
     ScriptRun& s = runner->script;
-    auto& in = eng::Director::get().input();
+    eng::Director& d = eng::Director::get();
+    auto& in = d.input();
+    // The frame the last step drew, before this frame's touches.
+    if (s.every > 0 && d.frames() > 0 && d.frames() % unsigned(s.every) == 0) {
+        if (!saveShot(shotFileName(s.everyName, d.frames()))) runner->status = 1;
+    }
     if (s.tapPending) {
         in.touchEnded(0, s.tapAt);
         s.tapPending = false;
@@ -389,6 +449,7 @@ void stepScript(float dt) {
         if (s.waitLeft > 1e-6) return;
         s.waitLeft = 0;
     }
+    if (s.waiting && !waitForStep(s, dt)) return;
     while (s.next < s.commands.size()) {
         const ScriptCommand& c = s.commands[s.next++];
         switch (c.kind) {
@@ -424,7 +485,22 @@ void stepScript(float dt) {
                 in.keyReleased(eng::Key::Back);
                 break;
             case ScriptCommand::Kind::Screenshot:
-                if (!saveShot(c.text)) runner->status = 1;
+                if (!saveShot(shotFileName(c.text, d.frames()))) runner->status = 1;
+                break;
+            case ScriptCommand::Kind::Screenshots:
+                s.every = c.frames;
+                s.everyName = c.text;
+                break;
+            case ScriptCommand::Kind::Autoplay:
+                s.botHeld = !c.on;
+                break;
+            case ScriptCommand::Kind::WaitFor:
+                s.waiting = true;
+                s.waitFor = c;
+                s.waitForLeft = c.seconds;
+                s.stillFor = 0;
+                s.lastBox.reset();
+                if (!waitForStep(s, dt)) return;
                 break;
         }
     }
@@ -590,7 +666,9 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
         }
         o.headless = true;  // played back in stepped time, with the recorded frame times
     }
-    if (o.autoplay && !o.playChapter) return bad("--autoplay needs --play CHAPTER LEVEL");
+    if (o.autoplay && !o.playChapter && o.script.empty()) {
+        return bad("--autoplay needs --play CHAPTER LEVEL, or a --script that opens a game");
+    }
     if (!o.record.empty()) {
         if (!o.playChapter) return bad("--record needs --play CHAPTER LEVEL");
         // A recorded run fixes its seed for every reseed: the one given, or the clock's once.
@@ -760,7 +838,7 @@ bool runnerFrame() {
     float dt = d.frameInterval();
     if (r.replay && !r.replay->nextStep(dt)) return stop("replay done");
     if (r.hasScript) stepScript(dt);
-    if (r.bot) r.bot->frame();
+    if (r.bot && !r.script.botHeld) r.bot->frame();
     if (r.headless) {
         // A quit event (the desktop's, or one a test pushes): with no window nobody else reads it.
         SDL_PumpEvents();
@@ -782,7 +860,7 @@ bool runnerFrame() {
     if (d.ended()) return stop("the game ended");
     if (r.opt.seconds >= 0 && r.elapsed + 1e-9 >= r.opt.seconds) return stop("time up");
     if (r.hasScript && r.script.finished() && r.opt.seconds < 0) return stop("script done");
-    if (r.bot && r.bot->done() && r.opt.seconds < 0) return stop("the bot is done");
+    if (r.bot && r.bot->done() && r.opt.seconds < 0 && !r.hasScript) return stop("the bot is done");
     // A layout alone is a still picture: shown once, it is done.
     if (r.headless && !r.opt.layout.empty() && r.opt.seconds < 0 && !r.hasScript) return stop("layout shown");
     return true;

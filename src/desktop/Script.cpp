@@ -1,6 +1,7 @@
 #include "desktop/Script.h"
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "engine/driver.h"
@@ -15,7 +16,24 @@ bool number(const std::string& s, float& out) {
     return !in.fail() && in.eof() && std::isfinite(out);
 }
 
+bool wholeNumber(const std::string& s, int& out) {
+    if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(s);
+    return true;
+}
+
 }  // namespace
+
+std::string shotFileName(const std::string& pattern, unsigned long long frame) {
+    static const std::string kFrame = "{frame}";
+    std::string name = pattern;
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%06llu", frame);
+    for (size_t at = name.find(kFrame); at != std::string::npos; at = name.find(kFrame, at + 1)) {
+        name.replace(at, kFrame.size(), digits);
+    }
+    return name;
+}
 
 ScriptParse parseScript(const std::string& text) {
     ScriptParse result;
@@ -64,6 +82,36 @@ ScriptParse parseScript(const std::string& text) {
                 return fail("a screenshot's name ends in .png, .jpg or .jpeg, not '" + w[1] + "'");
             }
             c.kind = ScriptCommand::Kind::Screenshot;
+            c.text = w[1];
+        } else if (verb == "screenshots") {
+            c.kind = ScriptCommand::Kind::Screenshots;
+            if (w.size() == 2 && w[1] == "off") {
+                c.frames = 0;
+            } else if (w.size() != 3 || !wholeNumber(w[1], c.frames) || c.frames < 1) {
+                return fail("expected: screenshots FRAMES FILE.png, or screenshots off");
+            } else if (eng::shotFormatOf(w[2]) == eng::ShotFormat::None) {
+                return fail("a screenshot's name ends in .png, .jpg or .jpeg, not '" + w[2] + "'");
+            } else if (w[2].find("{frame}") == std::string::npos) {
+                return fail("the names of repeated screenshots hold {frame}, or each one replaces the last");
+            } else {
+                c.text = w[2];
+            }
+        } else if (verb == "autoplay") {
+            if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail("expected: autoplay on, or autoplay off");
+            c.kind = ScriptCommand::Kind::Autoplay;
+            c.on = w[1] == "on";
+        } else if (verb == "waitfor") {
+            c.kind = ScriptCommand::Kind::WaitFor;
+            c.seconds = kWaitForDefaultSeconds;
+            if ((w.size() != 2 && w.size() != 3) || (w.size() == 3 && (!number(w[2], c.seconds) || c.seconds <= 0))) {
+                return fail("expected: waitfor NAME[|NAME]... [SECONDS]");
+            }
+            std::istringstream alternatives(w[1]);
+            for (std::string name; std::getline(alternatives, name, '|');) {
+                if (name.empty()) return fail("expected: waitfor NAME[|NAME]... [SECONDS]");
+                c.names.push_back(name);
+            }
+            if (c.names.empty() || w[1].back() == '|') return fail("expected: waitfor NAME[|NAME]... [SECONDS]");
             c.text = w[1];
         } else {
             return fail("unknown command '" + verb + "'");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +48,33 @@ TEST(Script, ParsesEveryCommandAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(s.commands[5].line, 8);
 }
 
+TEST(Script, ParsesTheCommandsThatWatchARun) {
+    auto s = parseScript(
+        "screenshots 30 f_{frame}.png\n"
+        "screenshots off\n"
+        "waitfor Start_btn\n"
+        "waitfor GO_Close_Btn|GW_Confirm 120\n"
+        "autoplay off\n"
+        "autoplay on\n");
+    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_EQ(s.commands.size(), 6u);
+    EXPECT_EQ(s.commands[0].kind, Kind::Screenshots);
+    EXPECT_EQ(s.commands[0].frames, 30);
+    EXPECT_EQ(s.commands[0].text, "f_{frame}.png");
+    EXPECT_EQ(s.commands[1].frames, 0);
+    EXPECT_EQ(s.commands[2].kind, Kind::WaitFor);
+    EXPECT_EQ(s.commands[2].names, std::vector<std::string>{"Start_btn"});
+    EXPECT_FLOAT_EQ(s.commands[2].seconds, app::kWaitForDefaultSeconds);
+    EXPECT_EQ(s.commands[3].names, (std::vector<std::string>{"GO_Close_Btn", "GW_Confirm"}));
+    EXPECT_FLOAT_EQ(s.commands[3].seconds, 120);
+    EXPECT_EQ(s.commands[4].kind, Kind::Autoplay);
+    EXPECT_FALSE(s.commands[4].on);
+    EXPECT_TRUE(s.commands[5].on);
+
+    EXPECT_EQ(app::shotFileName("s_{frame}_{frame}.png", 42), "s_000042_000042.png");
+    EXPECT_EQ(app::shotFileName("plain.png", 42), "plain.png");
+}
+
 TEST(Script, BadLinesAreReportedWithTheirNumber) {
     struct Case {
         const char* text;
@@ -61,6 +89,15 @@ TEST(Script, BadLinesAreReportedWithTheirNumber) {
         {"key home\n", "line 1: expected: key back"},
         {"jump 3\n", "line 1: unknown command 'jump'"},
         {"screenshot shot.bmp\n", "line 1: a screenshot's name ends in .png, .jpg or .jpeg, not 'shot.bmp'"},
+        {"screenshots 0 f_{frame}.png\n", "line 1: expected: screenshots FRAMES FILE.png, or screenshots off"},
+        {"screenshots 2.5 f_{frame}.png\n", "line 1: expected: screenshots FRAMES FILE.png, or screenshots off"},
+        {"screenshots 30 f.png\n",
+         "line 1: the names of repeated screenshots hold {frame}, or each one replaces the last"},
+        {"waitfor\n", "line 1: expected: waitfor NAME[|NAME]... [SECONDS]"},
+        {"waitfor A||B\n", "line 1: expected: waitfor NAME[|NAME]... [SECONDS]"},
+        {"waitfor A| 3\n", "line 1: expected: waitfor NAME[|NAME]... [SECONDS]"},
+        {"waitfor A 0\n", "line 1: expected: waitfor NAME[|NAME]... [SECONDS]"},
+        {"autoplay maybe\n", "line 1: expected: autoplay on, or autoplay off"},
     };
     for (auto& c : cases) {
         auto s = parseScript(c.text);
@@ -130,6 +167,7 @@ TEST_F(RunnerTest, BadCommandLinesExitWithStatusTwoAndSayWhy) {
         {{"--script", (dir / "absent.txt").string()}, "cannot read script"},
         {{"--script", badScript}, "bad.txt: line 2: expected: tap X Y, or tap NAME"},
         {{"--screenshot"}, "--screenshot needs a value"},
+        {{"--autoplay"}, "--autoplay needs --play CHAPTER LEVEL, or a --script"},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -282,4 +320,48 @@ TEST_F(RunnerTest, ScriptTouchesArriveFrameByFrame) {
     ASSERT_EQ(seen.size(), i + 2);
     EXPECT_EQ(seen[i].what, "ended");
     EXPECT_EQ(seen[i + 1].what, "back");
+}
+
+// A waitfor goes on once its node has stood still for a moment; one that never comes fails
+// the run and ends the script there. Repeated screenshots carry their frame in their name.
+TEST_F(RunnerTest, WaitForAndRepeatedScreenshotsFollowTheFrames) {
+    const std::string script = file("watch.txt", "screenshots 4 " + (dir / "f_{frame}.png").string() +
+                                                     "\n"
+                                                     "waitfor Nothing|StartBtn 1\n"
+                                                     "screenshot " +
+                                                     (dir / "found_{frame}.png").string() +
+                                                     "\n"
+                                                     "screenshots off\n"
+                                                     "waitfor Nothing 0.5\n"
+                                                     "screenshot " +
+                                                     (dir / "never.png").string() + "\n");
+    std::string err;
+    ASSERT_EQ(start({"--headless", "--asset-root", FRUIT_ASSET_ROOT, "--save-dir", (dir / "save").string(), "--layout",
+                     "res/MainScene.csb", "--script", script},
+                    err),
+              0)
+        << err;
+    int frames = 0;
+    ::testing::internal::CaptureStderr();
+    while (app::runnerFrame()) ++frames;
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app::runnerFinish(), 1);
+    EXPECT_NE(err.find("script line 5: no Nothing was shown within 0.5 s"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "never.png"));
+    std::vector<std::string> periodic, found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("f_", 0) == 0) periodic.push_back(name);
+        if (name.rfind("found_", 0) == 0) found.push_back(name);
+    }
+    std::sort(periodic.begin(), periodic.end());
+    // The still layout: StartBtn is there at once and still after 0.1 s (6 frames).
+    ASSERT_EQ(found.size(), 1u);
+    const int foundAt = std::stoi(found[0].substr(6));
+    EXPECT_GE(foundAt, 6);
+    EXPECT_LE(foundAt, 8);
+    ASSERT_FALSE(periodic.empty());
+    EXPECT_EQ(periodic.front(), "f_000004.png");
+    EXPECT_EQ(int(periodic.size()), foundAt / 4);
+    EXPECT_GE(frames + 1, foundAt + 30) << "the failed wait took its half second (the last frame stops the run)";
 }
