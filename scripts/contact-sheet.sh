@@ -5,7 +5,7 @@
 #                            [--columns N] [--tile-width W]
 # From the loading scene through the main menu, the free gift, the chapters and the level
 # grid to level 1-1 (its help pages, play, the pause dialog, its end dialog), then level 1-2
-# (the goal dialog, play, the end dialog) and the grid again; the games are
+# (the goals page, the goal dialog, play, the end dialog) and the grid again; the games are
 # autoplayed with a fixed seed, so a build gives the same sheet every time. One screenshot
 # at each screen, labelled with its name and frame; --every adds one every FRAMES frames.
 # --density is handed to the game as it is (the game says when it takes no such flag).
@@ -62,7 +62,8 @@ trap 'rm -rf "$work"' EXIT
 
 # Each screen is waited for by a node it shows, standing still (a dialog has popped in),
 # and shot before the bot presses anything on it (it waits longer); the end dialogs hold
-# the bot until their stars have come in. A shot is named
+# the bot until their stars have come in, and the goals page of the help and the goal dialog
+# beneath it (shown, so waited for, all along) hold it for their shots. A shot is named
 # NN_screen-name_FRAME.png, the periodic ones f_FRAME.png, in the shots folder where the
 # game runs (a script's words cannot hold the blanks a path may have).
 {
@@ -100,17 +101,25 @@ autoplay on
 waitfor Level_2 10
 screenshot 11_levels_{frame}.png
 tap Level_2
-waitfor Start_btn 20
-screenshot 12_1-2-goal-dialog_{frame}.png
+waitfor OK1_btn|Ok2_btn 10
+autoplay off
+wait 0.5
+screenshot 12_1-2-goals-page_{frame}.png
+autoplay on
+wait 0.15
+autoplay off
+wait 0.6
+screenshot 13_1-2-goal-dialog_{frame}.png
+autoplay on
 wait 6
-screenshot 13_1-2-play_{frame}.png
+screenshot 14_1-2-play_{frame}.png
 waitfor GO_Close_Btn|GW_Confirm 120
 autoplay off
 wait 2
-screenshot 14_1-2-end_{frame}.png
+screenshot 15_1-2-end_{frame}.png
 autoplay on
 waitfor Level_3 10
-screenshot 15_levels_{frame}.png
+screenshot 16_levels_{frame}.png
 EOF
 } >"$work/session.txt"
 

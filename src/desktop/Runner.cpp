@@ -374,17 +374,23 @@ bool saveShot(const std::string& path) {
     return ok;
 }
 
-// The first shown node of one of the waited-for names whose centre is on the screen.
-eng::Node* waitedForNode(const ScriptCommand& c) {
-    eng::Node* scene = eng::Director::get().runningScene();
-    const eng::Size screen = eng::visibleSize();
-    for (const std::string& name : c.names) {
-        eng::Node* n = UIUtils::seekShownNodeByName(scene, name);
-        if (!n) continue;
-        const eng::Vec2 mid = n->toWorld({n->size().width / 2, n->size().height / 2});
-        if (eng::Rect(0.f, 0.f, screen.width, screen.height).contains(mid)) return n;
+// The first node in the shown part of the tree that has one of the names and its centre on
+// the screen (a dialog's pages can all be shown, those slid aside off the screen).
+eng::Node* shownOnScreen(eng::Node* n, const std::vector<std::string>& names, const eng::Rect& screen) {
+    if (!n || !n->visible()) return nullptr;
+    if (std::find(names.begin(), names.end(), n->name()) != names.end() &&
+        screen.contains(n->toWorld({n->size().width / 2, n->size().height / 2}))) {
+        return n;
+    }
+    for (eng::Node* child : n->children()) {
+        if (eng::Node* found = shownOnScreen(child, names, screen)) return found;
     }
     return nullptr;
+}
+
+eng::Node* waitedForNode(const ScriptCommand& c) {
+    const eng::Size screen = eng::visibleSize();
+    return shownOnScreen(eng::Director::get().runningScene(), c.names, {0.f, 0.f, screen.width, screen.height});
 }
 
 // One frame of a waitfor; true once the node is there and still. A node that never comes

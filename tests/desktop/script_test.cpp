@@ -327,7 +327,7 @@ TEST_F(RunnerTest, ScriptTouchesArriveFrameByFrame) {
 TEST_F(RunnerTest, WaitForAndRepeatedScreenshotsFollowTheFrames) {
     const std::string script = file("watch.txt", "screenshots 4 " + (dir / "f_{frame}.png").string() +
                                                      "\n"
-                                                     "waitfor Nothing|StartBtn 1\n"
+                                                     "waitfor Nothing|Twin 1\n"
                                                      "screenshot " +
                                                      (dir / "found_{frame}.png").string() +
                                                      "\n"
@@ -341,7 +341,16 @@ TEST_F(RunnerTest, WaitForAndRepeatedScreenshotsFollowTheFrames) {
                     err),
               0)
         << err;
-    int frames = 0;
+    ASSERT_TRUE(app::runnerFrame());  // the layout's scene is running after the first frame
+    // Two of the name, the first in the tree off the screen (as help pages slid aside are).
+    for (eng::Vec2 at : {eng::Vec2(-300, -300), eng::Vec2(400, 240)}) {
+        eng::Node* twin = eng::Node::create();
+        twin->setName("Twin");
+        twin->setSize({20, 20});
+        twin->setPosition(at);
+        eng::Director::get().runningScene()->addChild(twin);
+    }
+    int frames = 1;
     ::testing::internal::CaptureStderr();
     while (app::runnerFrame()) ++frames;
     err = ::testing::internal::GetCapturedStderr();
@@ -355,11 +364,11 @@ TEST_F(RunnerTest, WaitForAndRepeatedScreenshotsFollowTheFrames) {
         if (name.rfind("found_", 0) == 0) found.push_back(name);
     }
     std::sort(periodic.begin(), periodic.end());
-    // The still layout: StartBtn is there at once and still after 0.1 s (6 frames).
+    // The twin on the screen is there from the second frame and still after 0.1 s (6 frames).
     ASSERT_EQ(found.size(), 1u);
     const int foundAt = std::stoi(found[0].substr(6));
-    EXPECT_GE(foundAt, 6);
-    EXPECT_LE(foundAt, 8);
+    EXPECT_GE(foundAt, 7);
+    EXPECT_LE(foundAt, 9);
     ASSERT_FALSE(periodic.empty());
     EXPECT_EQ(periodic.front(), "f_000004.png");
     EXPECT_EQ(int(periodic.size()), foundAt / 4);
