@@ -1,11 +1,14 @@
 // sheet_pack: packs PNG frames into one sprite sheet and its frame list.
 //   sheet_pack --image OUT.png --frames OUT.plist [--padding N] [--max-size N]
 //              [--extrude N] [--trim FRAME]...
-//              [--pictures OUT.plist --picture-root DIR [--picture NAME]...] IN.png...
+//              [--pictures OUT.plist --picture-root DIR [--picture NAME]...]
+//              [--like FRAMES.plist [--like-pictures PICTURES.plist] [--like-frame-dir DIR] --scale N]
+//              IN.png...
 // Each frame is named after its file ("Fruit_Qpg.png"); the frame list names the sheet
 // image by its base name. A frame named by --trim is cut to its visible pixels first.
 // Pictures (DIR/NAME) go into the sheet too and into the list of packed pictures under
-// their NAME, a path from the asset root.
+// their NAME, a path from the asset root. --like makes another density's twin of a sheet
+// packed before: the same places and sizes, times the scale (sheet_packer.h).
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -44,6 +47,14 @@ int main(int argc, char** argv) {
             options.pictureRoot = value("--picture-root");
         } else if (arg == "--picture") {
             options.pictures.push_back(value("--picture"));
+        } else if (arg == "--like") {
+            options.likeFrames = value("--like");
+        } else if (arg == "--like-pictures") {
+            options.likePictures = value("--like-pictures");
+        } else if (arg == "--like-frame-dir") {
+            options.likeFrameDir = value("--like-frame-dir");
+        } else if (arg == "--scale") {
+            options.scale = std::atoi(value("--scale").c_str());
         } else if (arg == "--max-size") {
             options.maxSize = std::atoi(value("--max-size").c_str());
         } else if (!arg.empty() && arg[0] == '-') {
@@ -57,7 +68,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: sheet_pack --image OUT.png --frames OUT.plist [--padding N] [--max-size N] "
                      "[--extrude N] [--trim FRAME]... [--pictures OUT.plist --picture-root DIR "
-                     "[--picture NAME]...] IN.png...\n");
+                     "[--picture NAME]...] [--like FRAMES.plist [--like-pictures PICTURES.plist] "
+                     "[--like-frame-dir DIR] --scale N] IN.png...\n");
         return 2;
     }
     IMG_Init(IMG_INIT_PNG);

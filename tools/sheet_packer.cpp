@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <rapidjson/document.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+
+#include "file_text.h"
 
 namespace fruittools {
 namespace {
@@ -253,7 +256,96 @@ static PackResult only(const PackResult& all, const std::set<std::string>& names
     return out;
 }
 
+// The rectangles of a frame list by name, and its sheet's size; false with a message when
+// the list cannot be read.
+static bool readLayout(const std::string& path, PackResult* layout, std::string* error) {
+    std::string text;
+    rapidjson::Document doc;
+    if (!readFile(path, text)) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    doc.Parse(text.c_str(), text.size());
+    const auto* frames = !doc.HasParseError() && doc.IsObject() ? &doc : nullptr;
+    if (!frames || !doc.HasMember("size") || !doc["size"].IsArray() || doc["size"].Size() != 2 ||
+        !doc["size"][0].IsInt() || !doc["size"][1].IsInt() || !doc.HasMember("frames") || !doc["frames"].IsObject()) {
+        *error = path + " is not a frame list with a size and frames";
+        return false;
+    }
+    layout->width = std::max(layout->width, doc["size"][0].GetInt());
+    layout->height = std::max(layout->height, doc["size"][1].GetInt());
+    for (auto it = doc["frames"].MemberBegin(); it != doc["frames"].MemberEnd(); ++it) {
+        const auto& v = it->value;
+        const rapidjson::Value* r = v.IsObject() && v.HasMember("rect") ? &v["rect"] : nullptr;
+        bool ok = r && r->IsArray() && r->Size() == 4;
+        for (rapidjson::SizeType i = 0; ok && i < 4; ++i) ok = (*r)[i].IsInt();
+        if (!ok) {
+            *error = path + ": frame \"" + it->name.GetString() + "\" has no rect of four integers";
+            return false;
+        }
+        layout->frames.push_back(
+            {it->name.GetString(), (*r)[0].GetInt(), (*r)[1].GetInt(), (*r)[2].GetInt(), (*r)[3].GetInt()});
+    }
+    return true;
+}
+
+// The placements of a twin sheet: the first sheet's layout times the scale, for exactly the
+// inputs it had. The box each input is cut at (in its own pixels) goes into `cuts`.
+static bool likeLayout(const SheetOptions& options, const std::map<std::string, SurfacePtr>& images, PackResult* packed,
+                       std::map<std::string, SDL_Rect>* cuts, std::string* error) {
+    const int k = options.scale;
+    if (k < 1) {
+        *error = "--like needs a scale of 1 or more";
+        return false;
+    }
+    PackResult layout;
+    if (!readLayout(options.likeFrames, &layout, error)) return false;
+    if (!options.likePictures.empty() && !readLayout(options.likePictures, &layout, error)) return false;
+    std::set<std::string> listed;
+    for (const Placement& p : layout.frames) {
+        listed.insert(p.name);
+        if (!images.count(p.name)) {
+            *error = "frame \"" + p.name + "\" of " + options.likeFrames + " is not among the inputs";
+            return false;
+        }
+        SDL_Rect cut{0, 0, p.w * k, p.h * k};
+        if (options.trim.count(p.name)) {
+            // The first sheet's box of visible pixels, in this density's pixels.
+            const std::string first = (std::filesystem::path(options.likeFrameDir) / p.name).string();
+            SDL_Surface* loaded = IMG_Load(first.c_str());
+            SurfacePtr rgba(loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr);
+            if (loaded) SDL_FreeSurface(loaded);
+            SDL_Rect box;
+            if (!rgba || !visibleBounds(rgba.get(), &box)) {
+                *error = "cannot find the visible box of " + first;
+                return false;
+            }
+            if (box.w != p.w || box.h != p.h) {
+                *error = first + " is trimmed to " + std::to_string(box.w) + "x" + std::to_string(box.h) +
+                         ", but its frame is " + std::to_string(p.w) + "x" + std::to_string(p.h);
+                return false;
+            }
+            cut = SDL_Rect{box.x * k, box.y * k, box.w * k, box.h * k};
+        }
+        (*cuts)[p.name] = cut;
+        packed->frames.push_back({p.name, p.x * k, p.y * k, p.w * k, p.h * k});
+    }
+    for (const auto& entry : images) {
+        if (!listed.count(entry.first)) {
+            *error = "input \"" + entry.first + "\" is not a frame of " + options.likeFrames;
+            return false;
+        }
+    }
+    std::sort(packed->frames.begin(), packed->frames.end(),
+              [](const Placement& a, const Placement& b) { return a.name < b.name; });
+    packed->ok = true;
+    packed->width = layout.width * k;
+    packed->height = layout.height * k;
+    return true;
+}
+
 bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& options, std::string* error) {
+    const bool like = !options.likeFrames.empty();
     if (options.extrude < 0 || options.extrude * 2 > std::max(0, options.padding)) {
         *error = "extruding by " + std::to_string(options.extrude) + " needs a padding of at least twice that";
         return false;
@@ -287,7 +379,7 @@ bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& opti
             *error = "two inputs give the frame name \"" + name + "\" (" + path + ")";
             return false;
         }
-        if (options.trim.count(name)) {
+        if (options.trim.count(name) && !like) {
             SDL_Rect box;
             if (!visibleBounds(rgba.get(), &box)) {
                 *error = "frame \"" + name + "\" has no visible pixels to trim to (" + path + ")";
@@ -310,11 +402,18 @@ bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& opti
             return false;
         }
     }
-    PackResult packed = packRects(items, options.padding, options.maxSize);
+    std::map<std::string, SDL_Rect> cuts;  // like: the box of each input that is copied
+    PackResult packed;
+    if (like) {
+        if (!likeLayout(options, images, &packed, &cuts, error)) return false;
+    } else {
+        packed = packRects(items, options.padding, options.maxSize);
+    }
     if (!packed.ok) {
         *error = packed.error;
         return false;
     }
+    const int extrude = like ? options.extrude * options.scale : options.extrude;
     SurfacePtr sheet(SDL_CreateRGBSurfaceWithFormat(0, packed.width, packed.height, 32, SDL_PIXELFORMAT_RGBA32));
     if (!sheet) {
         *error = std::string("cannot create the sheet surface: ") + SDL_GetError();
@@ -325,11 +424,19 @@ bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& opti
         SDL_Surface* src = images.at(p.name).get();
         SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
         SDL_Rect dst{p.x, p.y, p.w, p.h};
-        if (SDL_BlitSurface(src, nullptr, sheet.get(), &dst) != 0) {
+        // A twin's input may be a pixel larger or smaller than its place: cut, or left clear.
+        SDL_Rect cut = like ? cuts.at(p.name) : SDL_Rect{0, 0, p.w, p.h};
+        cut.w = std::min(cut.w, p.w);
+        cut.h = std::min(cut.h, p.h);
+        SDL_Rect into = dst;
+        SDL_SetClipRect(sheet.get(), &into);
+        const bool copied = SDL_BlitSurface(src, &cut, sheet.get(), &dst) == 0;
+        SDL_SetClipRect(sheet.get(), nullptr);
+        if (!copied) {
             *error = "cannot copy frame " + p.name + ": " + SDL_GetError();
             return false;
         }
-        if (options.extrude > 0) extrudeFrame(sheet.get(), p, options.extrude);
+        if (extrude > 0) extrudeFrame(sheet.get(), p, extrude);
     }
     std::string tmpImage = options.imagePath + ".tmp";
     if (IMG_SavePNG(sheet.get(), tmpImage.c_str()) != 0) {

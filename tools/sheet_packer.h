@@ -57,6 +57,18 @@ struct SheetOptions {
     // that sampling at a frame's very edge finds the frame's own colour, as it would at the
     // edge of a texture of its own. Needs padding >= 2 * extrude.
     int extrude = 0;
+    // Another density's twin of a sheet already packed: with likeFrames set, nothing is
+    // placed anew. The sheet is `scale` times the size of the one that list describes, and
+    // every frame (every picture, from likePictures) takes the rectangle the list gives it
+    // times `scale`, so the twin's design sizes are exactly the first sheet's. An input is
+    // cut or widened with transparency to that size from its top left; a trimmed frame is
+    // cut at the box of the visible pixels of its picture in likeFrameDir (the first
+    // sheet's input, by the same name) times `scale`. Padding and extrusion are the
+    // options' times `scale`.
+    std::string likeFrames;
+    std::string likePictures;
+    std::string likeFrameDir;
+    int scale = 1;
 };
 
 // Loads every input PNG (frame name = the file's base name) and every picture, packs them

@@ -27,6 +27,17 @@ std::string join(const std::string& root, std::string_view folder, std::string_v
     return path;
 }
 
+bool endsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// What a density set holds: pictures, and the frame lists of its sheets (whose numbers are
+// in the sheet's pixels). Nothing else is looked for there.
+bool isPicture(std::string_view name) {
+    return endsWith(name, ".png") || endsWith(name, ".jpg") || endsWith(name, ".jpeg");
+}
+bool inDensitySet(std::string_view name) { return isPicture(name) || endsWith(name, ".plist"); }
+
 // Quotes a name for a log line; names can come from data files, so control bytes are escaped.
 std::string printable(std::string_view s) {
     std::string out;
@@ -198,6 +209,7 @@ void FileSystem::reset() {
     source_ = folderSource("");
     label_.clear();
     folders_ = {""};
+    density_ = 1;
     changed();
 }
 
@@ -262,6 +274,40 @@ std::vector<std::string> FileSystem::searchPaths() const {
     return folders_;
 }
 
+std::string FileSystem::densityFolder(int density) { return density > 1 ? std::to_string(density) + "x" : ""; }
+
+void FileSystem::setDensity(int density) {
+    density = std::clamp(density, 1, 2);
+    std::lock_guard lock(mutex_);
+    if (density == density_) return;
+    density_ = density;
+    changed();
+}
+
+int FileSystem::density() const {
+    std::lock_guard lock(mutex_);
+    return density_;
+}
+
+int FileSystem::densityOf(const std::string& path) const {
+    std::shared_ptr<AssetSource> source;
+    std::string rel;
+    if (path.empty() || !inSource(path, source, rel)) return 1;
+    const std::string set = densityFolder(2) + "/";
+    return rel.compare(0, set.size(), set) == 0 ? 2 : 1;
+}
+
+std::string FileSystem::atCurrentDensity(const std::string& path) const {
+    std::shared_ptr<AssetSource> source;
+    std::string rel;
+    if (path.empty() || !inSource(path, source, rel)) return {};
+    const std::string set = densityFolder(2) + "/";
+    if (rel.compare(0, set.size(), set) == 0) rel.erase(0, set.size());
+    std::lock_guard lock(mutex_);
+    const std::string dense = join("", densityFolder(density_), rel);
+    return join(label_, "", density_ > 1 && source->has(dense) ? dense : rel);
+}
+
 void FileSystem::forgetResolved() {
     std::lock_guard lock(mutex_);
     changed();
@@ -289,12 +335,15 @@ std::string FileSystem::find(std::string_view name, bool logMissing) const {
         if (it != resolved_.end()) {
             rel = it->second;
         } else {
-            for (const auto& folder : folders_) {
-                std::string candidate = join("", folder, name);
-                if (source_->has(candidate)) {
-                    rel = std::move(candidate);
-                    break;
-                }
+            const bool dense = density_ > 1 && inDensitySet(name);
+            if (dense) rel = search(densityFolder(density_), name);
+            const bool fellBack = dense && rel.empty();
+            if (rel.empty()) rel = search("", name);
+            if (fellBack && !rel.empty() && isPicture(name)) {
+                std::string line = "'";
+                line += printable(name);
+                line += "' has no picture at density " + std::to_string(density_) + "; using density 1";
+                log::debug(kLogChannel, line);
             }
             resolved_.emplace(key, rel);
         }
@@ -306,6 +355,14 @@ std::string FileSystem::find(std::string_view name, bool logMissing) const {
         line += printable(name);
         line += "' is in none of the search folders";
         log::debug(kLogChannel, line);
+    }
+    return {};
+}
+
+std::string FileSystem::search(const std::string& prefix, std::string_view name) const {
+    for (const auto& folder : folders_) {
+        std::string candidate = join(prefix, folder, name);
+        if (source_->has(candidate)) return candidate;
     }
     return {};
 }

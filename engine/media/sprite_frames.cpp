@@ -38,10 +38,21 @@ bool parseList(const std::string& text, const std::string& listName, rapidjson::
 SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, std::string name) {
     auto* f = new SpriteFrame();
     f->texture_ = texture;
-    f->rect_ = rect;
+    const float d = texture ? float(texture->density()) : 1.f;
+    f->design_ = Rect(rect.origin.x / d, rect.origin.y / d, rect.size.width / d, rect.size.height / d);
     f->name_ = std::move(name);
-    if (texture && texture->width() > 0 && texture->height() > 0) f->uv_ = texture->uvOf(rect);
+    f->refreshUv();
     return f;
+}
+
+Rect SpriteFrame::rect() const {
+    const float d = texture_ ? float(texture_->density()) : 1.f;
+    return Rect(design_.origin.x * d, design_.origin.y * d, design_.size.width * d, design_.size.height * d);
+}
+
+void SpriteFrame::refreshUv() const {
+    uvRevision_ = Texture::revision();
+    if (texture_ && texture_->width() > 0 && texture_->height() > 0) uv_ = texture_->uvOf(rect());
 }
 
 SpriteFrame* SpriteFrame::create(Texture* texture, std::string name) {
@@ -54,12 +65,26 @@ SpriteFrameCache& SpriteFrameCache::get() {
     return *c;
 }
 
+// The factor from a list's numbers to its sheet's pixels: 1, unless one of the two came from
+// another density's set than the other (a density-2 file missing), whose numbers are exactly
+// the density's multiple of the density-1 ones.
+static float listToSheet(const std::string& listName, const Texture* texture) {
+    if (!texture) return 1.f;
+    const FileSystem& files = FileSystem::get();
+    const int listDensity = files.densityOf(files.resolve(listName));
+    return float(texture->density()) / float(listDensity);
+}
+
 int SpriteFrameCache::addFramesFromFile(const std::string& listName, Texture* texture) {
     std::string text;
-    return readList(listName, text) ? addFramesFromText(text, listName, texture) : 0;
+    return readList(listName, text) ? addFrames(text, listName, texture, listToSheet(listName, texture)) : 0;
 }
 
 int SpriteFrameCache::addFramesFromText(const std::string& text, const std::string& listName, Texture* texture) {
+    return addFrames(text, listName, texture, 1.f);
+}
+
+int SpriteFrameCache::addFrames(const std::string& text, const std::string& listName, Texture* texture, float scale) {
     rapidjson::Document doc;
     if (!parseList(text, listName, doc)) return 0;
     if (!texture) {
@@ -71,9 +96,10 @@ int SpriteFrameCache::addFramesFromText(const std::string& text, const std::stri
     const auto& frames = *json::member(doc, "frames");
     for (auto it = frames.MemberBegin(); it != frames.MemberEnd(); ++it) {
         std::string name(it->name.GetString(), it->name.GetStringLength());
-        float r[4];
-        bool ok = json::numbers(it->value, "rect", r, 4) && r[2] > 0 && r[3] > 0 && r[0] >= 0 && r[1] >= 0 &&
-                  r[0] + r[2] <= tw && r[1] + r[3] <= th;
+        float r[4] = {0, 0, 0, 0};
+        bool ok = json::numbers(it->value, "rect", r, 4);
+        for (float& v : r) v *= scale;
+        ok = ok && r[2] > 0 && r[3] > 0 && r[0] >= 0 && r[1] >= 0 && r[0] + r[2] <= tw && r[1] + r[3] <= th;
         if (!ok) {
             log::debugf("frames", "%s: frame %s has no usable rect, skipped", listName.c_str(), name.c_str());
             continue;
@@ -95,7 +121,7 @@ int SpriteFrameCache::addFramesFromFile(const std::string& listName) {
     }
     Texture* tex = TextureCache::get().load(image);
     if (!tex) return 0;
-    return addFramesFromText(text, listName, tex);
+    return addFrames(text, listName, tex, listToSheet(listName, tex));
 }
 
 void SpriteFrameCache::addFrame(const std::string& name, SpriteFrame* frame) {

@@ -21,6 +21,8 @@
 namespace eng {
 namespace {
 
+unsigned textureRevision = 0;
+
 std::unordered_set<Texture*>& liveTextures() {
     static auto* live = new std::unordered_set<Texture*>();
     return *live;
@@ -65,8 +67,8 @@ SDL_Surface* convertedForUpload(SDL_Surface* s, const std::vector<Uint32>& forma
 
 // ---------------------------------------------------------------- Texture
 
-Texture* Texture::createFromSurface(Renderer* r, SDL_Surface* surface, const std::string& path) {
-    return surface ? make(r, surface, path, surfaceIsOpaque(surface)) : nullptr;
+Texture* Texture::createFromSurface(Renderer* r, SDL_Surface* surface, const std::string& path, int density) {
+    return surface ? make(r, surface, path, surfaceIsOpaque(surface), density) : nullptr;
 }
 
 bool Texture::surfaceIsOpaque(SDL_Surface* s) {
@@ -95,7 +97,7 @@ bool Texture::surfaceIsOpaque(SDL_Surface* s) {
     return opaque;
 }
 
-Texture* Texture::make(Renderer* r, SDL_Surface* surface, const std::string& path, bool opaque) {
+Texture* Texture::make(Renderer* r, SDL_Surface* surface, const std::string& path, bool opaque, int density) {
     if (!r || !r->sdl()) {
         log::debugf("texture", "no renderer for '%s'", path.c_str());
         return nullptr;
@@ -112,6 +114,7 @@ Texture* Texture::make(Renderer* r, SDL_Surface* surface, const std::string& pat
     tex->owner_ = r->sdl();
     tex->width_ = surface->w;
     tex->height_ = surface->h;
+    tex->density_ = std::max(1, density);
     tex->opaque_ = opaque;
     tex->path_ = path;
     // Without a file the pixels could not be had again after a lost GPU context.
@@ -120,7 +123,7 @@ Texture* Texture::make(Renderer* r, SDL_Surface* surface, const std::string& pat
     return tex;
 }
 
-Texture* Texture::makeSizeOnly(Renderer* r, int width, int height, const std::string& path) {
+Texture* Texture::makeSizeOnly(Renderer* r, int width, int height, const std::string& path, int density) {
     if (!r || !r->sdl()) {
         log::debugf("texture", "no renderer for '%s'", path.c_str());
         return nullptr;
@@ -136,6 +139,7 @@ Texture* Texture::makeSizeOnly(Renderer* r, int width, int height, const std::st
     tex->owner_ = r->sdl();
     tex->width_ = width;
     tex->height_ = height;
+    tex->density_ = std::max(1, density);
     tex->sizeOnly_ = true;
     tex->path_ = path;
     liveTextures().insert(tex);
@@ -153,6 +157,7 @@ Texture* Texture::createRegion(Texture* sheet, const Rect& rect, const std::stri
     tex->owner_ = sheet->owner_;
     tex->width_ = int(rect.size.width);
     tex->height_ = int(rect.size.height);
+    tex->density_ = sheet->density_;
     tex->path_ = path;
     tex->origin_ = sheet->origin_ + rect.origin;
     tex->uv_ = sheet->uvOf(rect);
@@ -199,25 +204,62 @@ void Texture::detachRenderer(SDL_Renderer* renderer) {
 }
 
 bool Texture::remake(Renderer& r) {
+    FileSystem& files = FileSystem::get();
+    // A file is read from its twin at the density now set (the same file when it has none).
+    std::string path = path_;
+    if (!pixels_ && !path_.empty()) {
+        const std::string twin = files.atCurrentDensity(path_);
+        if (!twin.empty()) path = twin;
+    }
+    const int density = path == path_ ? density_ : files.densityOf(path);
+    // Its design size must hold at the new density, or its pictures' rectangles would not.
+    auto fits = [&](int w, int h) { return w * density_ == width_ * density && h * density_ == height_ * density; };
+    auto refuse = [&](int w, int h) {
+        log::debugf("texture", "'%s' is %dx%d at density %d, not %dx%d at %d; left empty", path.c_str(), w, h, density,
+                    width_, height_, density_);
+    };
     if (sizeOnly_) {
-        sdl_ = SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width_, height_);
+        int w = width_ * density / density_, h = height_ * density / density_;
+        std::string err;
+        if (path != path_ && !image::loadSize(files.openResolved(path), path, w, h, err)) {
+            log::debugf("texture", "cannot make '%s' again: %s", path.c_str(), err.c_str());
+            return false;
+        }
+        if (!fits(w, h)) {
+            refuse(w, h);
+            return false;
+        }
+        sdl_ = SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
         if (sdl_) SDL_SetTextureBlendMode(sdl_, SDL_BLENDMODE_BLEND);
         owner_ = r.sdl();
+        if (sdl_) {
+            width_ = w;
+            height_ = h;
+            density_ = density;
+            path_ = path;
+        }
         return sdl_ != nullptr;
     }
     SDL_Surface* s = pixels_;
     std::string err;
-    if (!s && !path_.empty()) s = image::load(FileSystem::get().openResolved(path_), path_, err);
+    if (!s && !path.empty()) s = image::load(files.openResolved(path), path, err);
     if (!s) {
-        log::debugf("texture", "cannot make '%s' again: %s", path_.c_str(), err.empty() ? "no pixels" : err.c_str());
+        log::debugf("texture", "cannot make '%s' again: %s", path.c_str(), err.empty() ? "no pixels" : err.c_str());
         return false;
     }
     SDL_Texture* t = SDL_CreateTextureFromSurface(r.sdl(), s);
-    if (t && (s->w != width_ || s->h != height_)) {
+    if (t && !fits(s->w, s->h)) {
         // The file changed under it: its pictures' rectangles and sizes would no longer hold.
-        log::debugf("texture", "'%s' is %dx%d now, not %dx%d; left empty", path_.c_str(), s->w, s->h, width_, height_);
+        refuse(s->w, s->h);
         SDL_DestroyTexture(t);
         t = nullptr;
+    }
+    if (t && path != path_) {
+        width_ = s->w;
+        height_ = s->h;
+        density_ = density;
+        path_ = path;
+        opaque_ = surfaceIsOpaque(s);
     }
     if (s != pixels_) SDL_FreeSurface(s);
     if (!t) return false;
@@ -243,13 +285,26 @@ int Texture::recreateAll(Renderer& r, SDL_Renderer* previous) {
         if (!t->sheet_ || !ours(t)) continue;
         t->sdl_ = t->sheet_->sdl_;
         t->owner_ = t->sheet_->owner_;
+        if (const int d = t->sheet_->density_; d != t->density_) {
+            // The sheet's twin has every rectangle at its own density's numbers.
+            t->origin_ = t->origin_ * (float(d) / float(t->density_));
+            t->width_ = t->width_ * d / t->density_;
+            t->height_ = t->height_ * d / t->density_;
+            t->density_ = d;
+            const std::string twin = FileSystem::get().atCurrentDensity(t->path_);
+            if (!twin.empty()) t->path_ = twin;
+        }
+        t->uv_ = t->sheet_->uvOf(Rect(t->origin_.x, t->origin_.y, float(t->width_), float(t->height_)));
         made += t->sdl_ ? 1 : 0;
     }
+    ++textureRevision;
     Renderer::noteTextureChange();
     return made;
 }
 
 size_t Texture::liveCount() { return liveTextures().size(); }
+
+unsigned Texture::revision() { return textureRevision; }
 
 Texture* Texture::owning(SDL_Texture* texture) {
     if (!texture) return nullptr;
@@ -288,6 +343,7 @@ struct TextureCache::Impl {
     };
     std::unordered_map<std::string, Packed> packed;
     std::unordered_map<std::string, RefPtr<Texture>> regions;
+    std::vector<std::string> packedLists;  // by name, read again when the density changes
     bool packedEnabled = true;
     bool loadingSheet = false;
     // Preloads not yet completed, by path (loop thread only).
@@ -367,12 +423,13 @@ struct TextureCache::Impl {
     // (null, and nothing cached, when it gave nothing).
     Texture* make(Request& req) {
         Texture* tex = nullptr;
+        const int density = FileSystem::get().densityOf(req.path);
         if (req.surface) {
-            tex = Texture::make(renderer, req.surface, req.path, req.opaque);
+            tex = Texture::make(renderer, req.surface, req.path, req.opaque, density);
             SDL_FreeSurface(req.surface);
             req.surface = nullptr;
         } else if (req.width > 0) {
-            tex = Texture::makeSizeOnly(renderer, req.width, req.height, req.path);
+            tex = Texture::makeSizeOnly(renderer, req.width, req.height, req.path, density);
             req.width = req.height = 0;
         }
         // One asked for before pixels came back on is handed over but not cached.
@@ -473,20 +530,21 @@ Texture* TextureCache::load(const std::string& name) {
     ++impl_->decodedOnDemand;
     std::string err;
     Texture* t = nullptr;
+    const int density = FileSystem::get().densityOf(path);
     if (!impl_->pixelsEnabled) {
         int w = 0, h = 0;
         if (!image::loadSize(FileSystem::get().openResolved(path), path, w, h, err)) {
             log::debugf("texture", "cannot decode %s: %s", path.c_str(), err.c_str());
             return nullptr;
         }
-        t = Texture::makeSizeOnly(impl_->renderer, w, h, path);
+        t = Texture::makeSizeOnly(impl_->renderer, w, h, path, density);
     } else {
         SDL_Surface* s = image::load(FileSystem::get().openResolved(path), path, err);
         if (!s) {
             log::debugf("texture", "cannot decode %s: %s", path.c_str(), err.c_str());
             return nullptr;
         }
-        t = Texture::createFromSurface(impl_->renderer, s, path);
+        t = Texture::createFromSurface(impl_->renderer, s, path, density);
         SDL_FreeSurface(s);
     }
     if (!t) return nullptr;
@@ -616,6 +674,9 @@ int TextureCache::addPackedPictures(const std::string& listName) {
         log::debugf("texture", "list of packed pictures %s is damaged", listName.c_str());
         return 0;
     }
+    if (std::find(impl_->packedLists.begin(), impl_->packedLists.end(), listName) == impl_->packedLists.end()) {
+        impl_->packedLists.push_back(listName);
+    }
     const std::string sheetPath = files.resolve(sheet);
     if (sheetPath.empty()) return 0;  // logged by resolve
     int added = 0;
@@ -640,6 +701,35 @@ void TextureCache::setPackedPicturesEnabled(bool on) { impl_->packedEnabled = on
 void TextureCache::clearPackedPictures() {
     impl_->packed.clear();
     impl_->regions.clear();
+    impl_->packedLists.clear();
+}
+
+int TextureCache::density() const { return FileSystem::get().density(); }
+
+int TextureCache::setDensity(int density) {
+    FileSystem& files = FileSystem::get();
+    if (std::clamp(density, 1, 2) == files.density()) return 0;
+    finishAll();  // nothing decoded at the old density arrives after the switch
+    files.setDensity(density);
+    Renderer* r = impl_->renderer;
+    const int made = r && r->sdl() ? Texture::recreateAll(*r, r->sdl()) : 0;
+    // The textures moved to their twins' files: the cache finds them by those now.
+    for (auto* map : {&impl_->byPath, &impl_->regions}) {
+        std::unordered_map<std::string, RefPtr<Texture>> moved;
+        for (auto& [path, t] : *map) moved.emplace(t->path().empty() ? path : t->path(), t);
+        *map = std::move(moved);
+    }
+    // The lists of packed pictures of the new set give their rectangles in its pixels.
+    const std::vector<std::string> lists = std::move(impl_->packedLists);
+    impl_->packed.clear();
+    impl_->packedLists.clear();
+    auto regions = std::move(impl_->regions);  // still right: they followed their sheets
+    for (const std::string& list : lists) addPackedPictures(list);
+    for (auto& [path, region] : regions) {
+        if (impl_->packed.count(path)) impl_->regions[path] = region;
+    }
+    log::debugf("texture", "pictures at density %d: %d textures made again", files.density(), made);
+    return made;
 }
 
 std::string TextureCache::packedSheetOf(const std::string& name) const {

@@ -75,6 +75,21 @@ void Director::setFrameSize(Size pixels) {
     if (pixels.width > 0 && pixels.height > 0) frameSize_ = pixels;
 }
 
+int Director::densityFor(Size frame, Size design) {
+    return frame.width >= 1.5f * design.width && frame.height >= 1.5f * design.height ? 2 : 1;
+}
+
+void Director::setDensityMode(int mode) {
+    densityMode_ = std::clamp(mode, 0, 2);
+    applyDensity();
+}
+
+void Director::applyDensity() {
+    const int wanted = densityMode_ > 0 ? densityMode_ : densityFor(frameSize_, design_);
+    TextureCache& cache = TextureCache::get();
+    if (wanted != cache.density()) cache.setDensity(wanted);
+}
+
 void Director::setDesignResolution(Size design) {
     if (design.width > 0 && design.height > 0) design_ = design;
     setVisibleSize(design_);
@@ -104,8 +119,10 @@ void Director::swapScenes() {
 
 void Director::step(float dt) {
     if (!loopRunning_ || ended_) return;
-    // Finished background loads complete first, on this thread, so what they register is
+    // A frame that changed size since the last step may want the other density's pictures;
+    // finished background loads complete first, on this thread, so what they register is
     // there for everything the step runs.
+    applyDensity();
     TextureCache::get().runCompletions();
     ++frames_;
     totalTime_ += dt;
@@ -174,6 +191,7 @@ void Director::reset() {
     design_ = {800, 480};
     setVisibleSize(design_);
     frameSize_ = {800, 480};
+    densityMode_ = 1;  // the next step switches back, if need be
     statsVisible_ = false;
     statsTime_ = 0.0;
     statsFrames_ = 0;

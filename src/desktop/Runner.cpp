@@ -79,6 +79,7 @@ struct Options {
     int levelReport = 0;
     std::string record, replay;
     bool noHost = false;
+    int density = 0;  // 0: follow the frame
 };
 
 // Checks of flag values: each gives "" when the value is fine, else why not.
@@ -251,6 +252,17 @@ const std::vector<Flag>& flags() {
          [](Options& o, V v) {
              if (wholeNumberIn(v[0], 1, 100000, o.levelReport)) return std::string();
              return "--level-report needs a number of games from 1 to 100000, not '" + v[0] + "'";
+         }},
+        {"--density", "1|2|auto", "pictures at density 1, 2 or as the frame asks (default auto)",
+         [](Options& o, V v) {
+             if (v[0] == "auto") {
+                 o.density = 0;
+             } else if (v[0] == "1" || v[0] == "2") {
+                 o.density = v[0][0] - '0';
+             } else {
+                 return "--density needs 1, 2 or auto, not '" + v[0] + "'";
+             }
+             return std::string();
          }},
         {"--no-host", "", "no built-in host: every host call takes its fallback",
          [](Options& o, V) {
@@ -779,6 +791,9 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
         if (!o.record.empty()) eng::TextureCache::get().setCompletionBudget(0);
     }
 
+    // The pictures' density follows the frame (a full-screen window on a large display
+    // draws the density-2 set) unless the command line holds one.
+    eng::Director::get().setDensityMode(o.density);
     LoadScene::playAfterLoading(o.playChapter, o.playLevel);
     if (runner->replay && !runner->replay->prepare()) {
         done = true;

@@ -13,14 +13,27 @@ foreach(n ${FRUIT_CHAPTERS})
     endif()
     set(svg ${ART_SRC}/backgrounds/chapter_${n}.svg)
     set(css ${ART_SRC}/backgrounds/${kind}.css)
-    set(png ${ART_FRAMES}/jpeg/${name}.png)
-    set(out ${FRUIT_ASSET_DIR}/res/img/Background/${name}.jpg)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${ART_FRAMES}/jpeg ${FRUIT_ASSET_DIR}/res/img/Background
-      COMMAND rsvg-convert -s ${css} -w 800 -h 480 -o ${png} ${svg}
-      COMMAND $<TARGET_FILE:png_to_jpeg> ${png} ${out} --quality 88 --mirror-margin ${margin}
-      DEPENDS ${svg} ${css} png_to_jpeg
-      COMMENT "Drawing res/img/Background/${name}.jpg" VERBATIM)
-    fruit_register_output(${out})
+    # At density 2: 1600 x 960 with twice the margin, into the density set.
+    foreach(density 1 2)
+      if(density EQUAL 1)
+        set(root ${FRUIT_ASSET_DIR})
+        set(png ${ART_FRAMES}/jpeg/${name}.png)
+      else()
+        set(root ${FRUIT_DENSE_DIR})
+        set(png ${ART_FRAMES2}/jpeg/${name}.png)
+      endif()
+      get_filename_component(pngdir ${png} DIRECTORY)
+      math(EXPR w "800 * ${density}")
+      math(EXPR h "480 * ${density}")
+      math(EXPR m "${margin} * ${density}")
+      set(out ${root}/res/img/Background/${name}.jpg)
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${pngdir} ${root}/res/img/Background
+        COMMAND rsvg-convert -s ${css} -w ${w} -h ${h} -o ${png} ${svg}
+        COMMAND $<TARGET_FILE:png_to_jpeg> ${png} ${out} --quality 88 --mirror-margin ${m}
+        DEPENDS ${svg} ${css} png_to_jpeg
+        COMMENT "Drawing res/img/Background/${name}.jpg at density ${density}" VERBATIM)
+      fruit_register_output(${out})
+    endforeach()
   endforeach()
 endforeach()

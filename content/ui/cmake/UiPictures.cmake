@@ -49,6 +49,10 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${UI_ITEM_PARTS}
 # INTERNAL makes a picture for other pictures or tools only: it lands in UI_PNG/<OUT>,
 # outside the asset root.
 set(UI_PNG ${CMAKE_BINARY_DIR}/content/ui/png)
+# The density-2 twins: pictures for other pictures, and the sources of pictures that show
+# sheet frames (beside them, their frames cut from the density-2 sheets).
+set(UI_PNG2 ${CMAKE_BINARY_DIR}/content/ui/png2x)
+set(UI_GEN2 ${CMAKE_BINARY_DIR}/content/ui/svg2x)
 function(ui_picture)
   cmake_parse_arguments(A "PANEL;JPEG;INTERNAL" "OUT;W;H;BODY;TITLE;TOP" "SET;DEPENDS" ${ARGN})
   set(W ${A_W})
@@ -113,29 +117,50 @@ function(ui_picture)
   # Written only when the text changes, so an unchanged picture is not rasterised again.
   file(CONFIGURE OUTPUT ${gen} CONTENT "${svg}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${body_file})
+  # A picture that shows files beside it (sheet frames, ui_frames) is drawn at density 2
+  # from a copy among the density-2 frames.
+  set(gen2 ${gen})
+  if(A_DEPENDS)
+    set(gen2 ${UI_GEN2}/${A_OUT}.svg)
+    file(CONFIGURE OUTPUT ${gen2} CONTENT "${svg}")
+  endif()
 
-  if(A_INTERNAL)
-    set(out ${UI_PNG}/${A_OUT})
-    get_filename_component(dir ${out} DIRECTORY)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND rsvg-convert -o ${out} ${gen}
-      DEPENDS ${gen} ${A_DEPENDS}
-      COMMENT "Rasterising ${A_OUT}" VERBATIM)
-  elseif(A_JPEG)
-    set(out ${FRUIT_ASSET_DIR}/${A_OUT})
-    set(png ${CMAKE_BINARY_DIR}/content/ui/png/${A_OUT}.png)
-    get_filename_component(dir ${out} DIRECTORY)
-    get_filename_component(pngdir ${png} DIRECTORY)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir} ${pngdir}
-      COMMAND rsvg-convert -o ${png} ${gen}
-      COMMAND png_to_jpeg ${png} ${out} --quality 88
-      DEPENDS ${gen} png_to_jpeg ${A_DEPENDS}
-      COMMENT "Rasterising ${A_OUT}" VERBATIM)
-    fruit_register_output(${out})
+  if(A_INTERNAL OR A_JPEG)
+    if(A_INTERNAL)
+      set(outs ${UI_PNG}/${A_OUT} ${UI_PNG2}/${A_OUT})
+    else()
+      set(outs ${FRUIT_ASSET_DIR}/${A_OUT} ${FRUIT_DENSE_DIR}/${A_OUT})
+    endif()
+    foreach(density 1 2)
+      list(POP_FRONT outs out)
+      if(density EQUAL 1)
+        set(source ${gen})
+        set(png ${UI_PNG}/${A_OUT}.png)
+      else()
+        set(source ${gen2})
+        set(png ${UI_PNG2}/${A_OUT}.png)
+      endif()
+      fruit_rsvg_size(zoom ${density})
+      get_filename_component(dir ${out} DIRECTORY)
+      get_filename_component(pngdir ${png} DIRECTORY)
+      if(A_INTERNAL)
+        add_custom_command(OUTPUT ${out}
+          COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+          COMMAND rsvg-convert ${zoom} -o ${out} ${source}
+          DEPENDS ${source} ${A_DEPENDS}
+          COMMENT "Rasterising ${A_OUT} at density ${density}" VERBATIM)
+      else()
+        add_custom_command(OUTPUT ${out}
+          COMMAND ${CMAKE_COMMAND} -E make_directory ${dir} ${pngdir}
+          COMMAND rsvg-convert ${zoom} -o ${png} ${source}
+          COMMAND png_to_jpeg ${png} ${out} --quality 88
+          DEPENDS ${source} png_to_jpeg ${A_DEPENDS}
+          COMMENT "Rasterising ${A_OUT} at density ${density}" VERBATIM)
+        fruit_register_output(${out})
+      endif()
+    endforeach()
   else()
-    fruit_rasterize(SVG ${gen} OUT ${A_OUT} DEPENDS ${A_DEPENDS})
+    fruit_rasterize(SVG ${gen} SVG2 ${gen2} OUT ${A_OUT} DEPENDS ${A_DEPENDS})
   endif()
 endfunction()
 
@@ -148,22 +173,33 @@ endfunction()
 
 # Sprite-sheet frames as files for pictures that show them:
 # ui_frames(LIST <frames.plist> DIR <folder> FRAMES <name> ... [OUTPUTS <var>]).
-# The frames are cut by frame_crop from the built sheet into <folder>/<name>.
+# The frames are cut by frame_crop from the built sheet into <folder>/<name>, and from the
+# density-2 sheet into the same folder under UI_GEN2 (where ui_picture puts the density-2
+# copy of a picture's source); OUTPUTS gets both.
 function(ui_frames)
   cmake_parse_arguments(A "" "LIST;DIR;OUTPUTS" "FRAMES" ${ARGN})
-  set(outs)
-  foreach(f ${A_FRAMES})
-    list(APPEND outs ${A_DIR}/${f})
+  get_filename_component(list_name ${A_LIST} NAME)
+  string(REPLACE ${UI_GEN} ${UI_GEN2} dir2 ${A_DIR})
+  set(all)
+  foreach(pair "${A_LIST};${A_DIR}" "${FRUIT_DENSE_DIR}/${list_name};${dir2}")
+    list(GET pair 0 list)
+    list(GET pair 1 dir)
+    set(outs)
+    foreach(f ${A_FRAMES})
+      list(APPEND outs ${dir}/${f})
+    endforeach()
+    # The sheet image is named like its frame list ("fruits.plist" -> "fruits.png").
+    string(REGEX REPLACE "\\.plist$" ".png" sheet ${list})
+    add_custom_command(OUTPUT ${outs}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+              $<TARGET_FILE:frame_crop> ${list} ${dir} ${A_FRAMES}
+      DEPENDS ${list} ${sheet} frame_crop
+      COMMENT "Cutting frames for ${dir}" VERBATIM)
+    list(APPEND all ${outs})
   endforeach()
-  # The sheet image is named like its frame list ("fruits.plist" -> "fruits.png").
-  string(REGEX REPLACE "\\.plist$" ".png" sheet ${A_LIST})
-  add_custom_command(OUTPUT ${outs}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-            $<TARGET_FILE:frame_crop> ${A_LIST} ${A_DIR} ${A_FRAMES}
-    DEPENDS ${A_LIST} ${sheet} frame_crop
-    COMMENT "Cutting frames for ${A_DIR}" VERBATIM)
   if(A_OUTPUTS)
-    set(${A_OUTPUTS} ${outs} PARENT_SCOPE)
+    set(${A_OUTPUTS} ${all} PARENT_SCOPE)
   endif()
 endfunction()
 

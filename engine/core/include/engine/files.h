@@ -15,6 +15,13 @@
 // the source once and kept; installing a source or a folder list forgets them, and so does
 // forgetResolved() (tools and tests that write content while running).
 //
+// Pictures may come in a second set drawn at a higher pixel density (docs/formats.md,
+// "Density sets"): the folder "2x" of the asset root mirrors the root with every picture
+// drawn at twice the pixels, and its sheets' frame lists give every rectangle at twice the
+// numbers. With density 2 set, a picture or frame list "X" is looked up in that set first
+// (through the same search folders, "2x/<folder>/X"), then as usual; a picture the set
+// lacks is taken at density 1 with one log line. Other files never look there.
+//
 // Lookups may come from the texture loader's worker thread; the state is guarded.
 #include <SDL_rwops.h>
 
@@ -84,6 +91,18 @@ public:
     SDL_RWops* openResolved(const std::string& path) const;
     std::vector<uint8_t> readResolved(const std::string& path) const;
 
+    // The density whose set is looked in first (1: none; 2: the folder "2x"). A change
+    // forgets every resolution kept. Textures are made again by TextureCache::setDensity.
+    void setDensity(int density);
+    int density() const;
+    // The folder of a density's set ("2x"; "" for 1).
+    static std::string densityFolder(int density);
+    // The density of the file at a resolved path: 2 inside the "2x" set, else 1.
+    int densityOf(const std::string& path) const;
+    // The resolved path of the same file at the current density: inside the set when the
+    // set has it, else the density-1 file ("" for a path that is not one of the source's).
+    std::string atCurrentDensity(const std::string& path) const;
+
     // Forgets every resolution kept, for content written while the process runs.
     void forgetResolved();
     // Changes whenever what a name resolves to may have changed (a new source or folder
@@ -101,6 +120,9 @@ public:
 private:
     FileSystem();
     std::string find(std::string_view name, bool logMissing) const;
+    // The path inside the source of `name` through the search folders, under `prefix`
+    // ("" for none); "" when no folder has it. Under the lock.
+    std::string search(const std::string& prefix, std::string_view name) const;
     // The path inside the source of a resolved path, with the source; false when it is not one.
     bool inSource(const std::string& path, std::shared_ptr<AssetSource>& source, std::string& rel) const;
     void changed();  // under the lock
@@ -109,6 +131,7 @@ private:
     std::shared_ptr<AssetSource> source_;
     std::string label_;
     std::vector<std::string> folders_;
+    int density_ = 1;
     // name -> path in the source ("" for a name found nowhere).
     mutable std::unordered_map<std::string, std::string> resolved_;
     uint64_t generation_ = 0;

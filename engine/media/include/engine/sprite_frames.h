@@ -1,6 +1,9 @@
 #pragma once
 // Named rectangles of sprite-sheet textures, and the process-wide cache of them, fed from
 // frame-list files (docs/formats.md). The cache is used from the game-loop thread only.
+// A frame's rectangle is given in its sheet's pixels; it keeps it in design units (pixels
+// over the sheet's density), so a frame keeps its size and place when its sheet is made
+// again at another density (TextureCache::setDensity) and only its uv is worked out anew.
 #include <map>
 #include <string>
 #include <vector>
@@ -19,18 +22,25 @@ public:
     static SpriteFrame* create(Texture* texture, std::string name = {});
 
     Texture* texture() const { return texture_.get(); }
-    const Rect& rect() const { return rect_; }
-    // Content size of a sprite showing the frame.
-    Size size() const { return rect_.size; }
+    // In pixels of the texture as it is now.
+    Rect rect() const;
+    // Content size of a sprite showing the frame, in design units.
+    Size size() const { return design_.size; }
     // The rectangle normalised to the texture (v = 0 at the top), as the renderer wants it.
-    const Rect& uv() const { return uv_; }
+    const Rect& uv() const {
+        if (uvRevision_ != Texture::revision()) refreshUv();
+        return uv_;
+    }
     const std::string& name() const { return name_; }
 
 private:
     SpriteFrame() = default;
+    void refreshUv() const;
     RefPtr<Texture> texture_;
-    Rect rect_;
-    Rect uv_{0, 0, 1, 1};  // worked out once: it is read at every draw
+    Rect design_;  // the rectangle over the texture's density
+    // Worked out once per revision of the textures: it is read at every draw.
+    mutable Rect uv_{0, 0, 1, 1};
+    mutable unsigned uvRevision_ = 0;
     std::string name_;
 };
 
@@ -39,9 +49,10 @@ public:
     static SpriteFrameCache& get();
 
     // Registers every frame of the frame list against `texture` (the sheet image named in
-    // the list is not loaded). A frame already known by that name is replaced. Returns the
-    // number of frames registered; 0 and a log line when the list is missing or damaged.
-    // Frames whose rectangle is malformed or leaves the texture are skipped and logged.
+    // the list is not loaded). The list's numbers are in the pixels of its own sheet; a list
+    // of another density's set than the texture's is scaled to the texture. A frame already known by that name is
+    // replaced. Returns the number of frames registered; 0 and a log line when the list is missing or damaged. Frames
+    // whose rectangle is malformed or leaves the texture are skipped and logged.
     int addFramesFromFile(const std::string& listName, Texture* texture);
     // The same over the text of a list; `listName` only names it in log lines.
     int addFramesFromText(const std::string& text, const std::string& listName, Texture* texture);
@@ -63,6 +74,8 @@ public:
 
 private:
     SpriteFrameCache() = default;
+    // `scale` takes the list's numbers to the texture's pixels.
+    int addFrames(const std::string& text, const std::string& listName, Texture* texture, float scale);
     std::map<std::string, RefPtr<SpriteFrame>> frames_;
 };
 

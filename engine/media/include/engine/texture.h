@@ -30,6 +30,15 @@
 // sheet's new texture. Every Texture object stays the same, so nodes, frames and caches
 // that hold one draw as before at the next frame.
 //
+// Pixel density: a picture of the density-2 set (FileSystem, "2x") has twice the pixels of
+// its density-1 twin in each direction and the same size in design units. A texture keeps
+// its pixels (width(), height(), the numbers of its frame lists and uvOf) apart from its
+// design size (size() = pixels / density), which is what nodes, layouts and hit tests see,
+// so a game plays the same at either density and only the pixels drawn differ.
+// setDensity() switches the whole set through recreateAll(): every texture from a file is
+// read again from its twin at the new density (its design size stays; a region's rectangle
+// follows its sheet's), and frames work their uv out again.
+//
 // A process that never looks at a frame (the level report's games) can switch pixels off
 // (setPixelsEnabled): pictures are then made from the size in their file's header alone,
 // without decoding, as textures of that size with nothing in them, so every size, region,
@@ -53,7 +62,8 @@ class Texture : public Ref {
 public:
     // Makes a texture of the surface for the renderer (the surface stays the caller's). Null
     // when there is no renderer or SDL refuses.
-    static Texture* createFromSurface(Renderer* renderer, SDL_Surface* surface, const std::string& path = {});
+    static Texture* createFromSurface(Renderer* renderer, SDL_Surface* surface, const std::string& path = {},
+                                      int density = 1);
     // True when every pixel of the surface has alpha 255 (no alpha channel, or a full one
     // everywhere, and no colour key): such a texture is drawn without blending.
     static bool surfaceIsOpaque(SDL_Surface* surface);
@@ -72,9 +82,13 @@ public:
     // The sheet a region shows part of; null for a texture of its own.
     Texture* sheet() const { return sheet_.get(); }
     bool opaque() const { return opaque_; }
+    // In its own pixels.
     int width() const { return width_; }
     int height() const { return height_; }
-    Size size() const { return {float(width_), float(height_)}; }
+    // Pixels per design unit (1 or 2).
+    int density() const { return density_; }
+    // In design units: the pixels over the density.
+    Size size() const { return {float(width_) / float(density_), float(height_) / float(density_)}; }
     // The resolved file it was loaded from (empty for made textures).
     const std::string& path() const { return path_; }
     // False for a picture made from its size alone (TextureCache::setPixelsEnabled), and for
@@ -92,6 +106,9 @@ public:
     static int recreateAll(Renderer& renderer, SDL_Renderer* previous);
     // Live texture objects (tests).
     static size_t liveCount();
+    // Raised whenever textures may have new pixel sizes (recreateAll): frames compare it
+    // to work their uv out again.
+    static unsigned revision();
     // The live texture object that owns this SDL texture (null for none; tests and
     // benchmarks name draw calls by it).
     static Texture* owning(SDL_Texture* texture);
@@ -101,9 +118,10 @@ private:
     Texture() = default;
     ~Texture() override;
     // createFromSurface with the opacity known (the loader works it out on its thread).
-    static Texture* make(Renderer* renderer, SDL_Surface* surface, const std::string& path, bool opaque);
+    static Texture* make(Renderer* renderer, SDL_Surface* surface, const std::string& path, bool opaque,
+                         int density = 1);
     // A texture of that size with nothing in it, for the picture at `path`.
-    static Texture* makeSizeOnly(Renderer* renderer, int width, int height, const std::string& path);
+    static Texture* makeSizeOnly(Renderer* renderer, int width, int height, const std::string& path, int density = 1);
     // The SDL texture again from the file or the kept pixels, for `renderer`.
     bool remake(Renderer& renderer);
     SDL_Texture* sdl_ = nullptr;
@@ -111,6 +129,7 @@ private:
     // The pixels of a texture that has no file, kept for recreateAll() (owned).
     SDL_Surface* pixels_ = nullptr;
     int width_ = 0, height_ = 0;
+    int density_ = 1;
     bool opaque_ = false;
     bool sizeOnly_ = false;  // made from its file's size, without its pixels
     std::string path_;
@@ -185,6 +204,13 @@ public:
     std::string packedSheetOf(const std::string& name) const;
     // Forgets every registered packed picture (and the regions made of them).
     void clearPackedPictures();
+
+    // Switches the pictures to another density's set (1 or 2; FileSystem::setDensity):
+    // finishes what is on its way, then makes every live texture again from its twin at
+    // that density (Texture::recreateAll) and reads the lists of packed pictures again.
+    // Design sizes stay. Returns the textures made; 0 when nothing changed.
+    int setDensity(int density);
+    int density() const;
 
     void remove(const std::string& name);
     // Forgets every cached texture (nodes that use one keep it alive).

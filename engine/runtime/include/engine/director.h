@@ -55,6 +55,15 @@ public:
     // Window pixels (origin top left) to design units (origin bottom left), exact fit.
     Vec2 pixelsToDesign(Vec2 pixels) const;
 
+    // Pixel density of the pictures (TextureCache::setDensity): a mode of 1 or 2 holds that
+    // density; 0 (auto) follows the frame, density 2 while it is at least 1.5 times the
+    // design size in both directions (densityFor), switched at the start of the next step
+    // when the frame or the design size changes. 1 until a mode is set, so tests and headless
+    // runs draw at density 1.
+    void setDensityMode(int mode);
+    int densityMode() const { return densityMode_; }
+    static int densityFor(Size frame, Size design);
+
     // Frame statistics: while on, one log line (tag "stats") a second of game time with the
     // frames stepped, the draw calls and the quads of the last frame drawn.
     void setStatsVisible(bool v) { statsVisible_ = v; }
@@ -86,6 +95,8 @@ private:
     // Hands the running scene the scheduler and the input before it enters.
     void enterRunning();
     void swapScenes();
+    // Switches the pictures to the density the mode and the frame ask for.
+    void applyDensity();
 
     RefPtr<Scene> running_;
     RefPtr<Scene> next_;
@@ -100,6 +111,7 @@ private:
     float frameInterval_ = 1.f / 60.f;
     Size frameSize_{800, 480};
     Size design_{800, 480};
+    int densityMode_ = 1;
     bool statsVisible_ = false;
     double statsTime_ = 0.0;
     int statsFrames_ = 0;
