@@ -154,3 +154,15 @@ game_case(record_over_planted_links STATUS 0 ARGS [[--asset-root "$ASSETS" --rep
 game_case(replay_without_tmpdir STATUS 1 ARGS [[--asset-root "$ASSETS" --replay game.rec]]
   SETUP "${record}\nexport TMPDIR=\"$WORK/none\""
   ONCE "no folder for the replay's store: cannot make a temporary folder in [^\n]*/none \\(TMPDIR\\)")
+
+# A game recorded at density 1 replays to the same end at density 2 (chapter 2 level 1,
+# with the big fruit): the density-2 set gives every picture, frame and hit box the same
+# design size. --density refuses what it does not know.
+set(record_dense [["$GAME" --asset-root "$ASSETS" --save-dir "$WORK/save" --headless --seed 5 --play 2 1 --autoplay --seconds 40 --density 1 --record game.rec >recorded.txt 2>&1]])
+game_case(replay_at_density_two STATUS 0 ARGS [[--asset-root "$ASSETS" --replay game.rec --density 2]]
+  SETUP "${record_dense}"
+  REQUIRED "pictures at density 2" "game over: chapter 2 level 1 score [0-9]+ stars [0-9]"
+           "replay: the same end as recorded \\(1 game over line, the same store\\)"
+  FORBIDDEN "has no picture at density 2")
+game_case(density_unknown STATUS 2 ARGS "--headless ${in_build} --density 3"
+  REQUIRED "--density needs 1, 2 or auto, not '3'" FORBIDDEN "native start")
