@@ -310,7 +310,7 @@ TEST(Density, APictureTheSetLacksIsTakenAtDensityOneWithOneLogLine) {
     ASSERT_TRUE(fs::remove(root / "2x/res/img/game/btn_ok.png"));
     eng::Director::get().setDensityMode(2);
     LogCapture log;
-    eng::Texture* lone = eng::TextureCache::get().load("res/img/game/btn_ok.png");
+    const eng::RefPtr<eng::Texture> lone(eng::TextureCache::get().load("res/img/game/btn_ok.png"));
     eng::Texture* other = eng::TextureCache::get().load("res/img/game/btn_menu.png");
     eng::TextureCache::get().remove("res/img/game/btn_ok.png");
     eng::ImageView* again = eng::ImageView::create("res/img/game/btn_ok.png");
