@@ -6,6 +6,8 @@
 //          level 3 (no lesson) played to its end dialog by a finger slicing the first fruit in view
 //          (stepped 1/60 s a frame without waiting, so it takes less than real time).
 //   bare   an 800 x 480 SDL window and renderer, 60 frames cleared and presented.
+//   dense  the game run again in a 1600 x 960 window, which draws the density-2 pictures,
+//          against a bare window of 1600 x 960.
 //
 // Each run is a fresh process; runs alternate; figures are medians (MB).
 //
@@ -31,10 +33,11 @@ double peakMb() {
     return double(u.ru_maxrss) / 1024.0;  // kB on Linux
 }
 
-int gameRun(const std::string& root) {
+int gameRun(const std::string& root, int width, int height) {
     bench::llvmpipeThreads(true);
-    bench::WindowGame game(root);
+    bench::WindowGame game(root, width, height);
     if (!game.ok()) return 1;
+    eng::Director::get().setDensityMode(0);  // as the desktop runs it: the frame decides
     double now = 0;
     // Frames take no time; each frame's wait moves the clock on to the next.
     game.window().setClock({[&now] { return now; }, [&now](double s) { now += s; }});
@@ -61,13 +64,14 @@ int gameRun(const std::string& root) {
     for (int i = 0; i < 120; ++i) {
         if (!game.window().frame()) return 1;  // the end dialog up
     }
+    bench::report("density", eng::TextureCache::get().density());
     bench::report("peak_mb", peakMb());
     return 0;
 }
 
-int bareRun() {
+int bareRun(int width, int height) {
     bench::llvmpipeThreads(true);
-    bench::BareWindow w;
+    bench::BareWindow w(width, height);
     if (!w.ok()) return 1;
     SDL_RenderSetVSync(w.renderer(), 0);
     for (int i = 0; i < 60; ++i) w.present();
@@ -80,12 +84,15 @@ int bareRun() {
 int main(int argc, char** argv) {
     const std::string root = bench::assetRootArg(argc, argv);
     const int runs = bench::intArg(argc, argv, "--runs", 2);
-    std::vector<bench::Figures> game, bare;
+    std::vector<bench::Figures> game, bare, dense, denseBare;
     for (int i = 0; i < runs; ++i) {
-        game.push_back(bench::inChild([&] { return gameRun(root); }));
-        bare.push_back(bench::inChild([] { return bareRun(); }));
+        game.push_back(bench::inChild([&] { return gameRun(root, 800, 480); }));
+        bare.push_back(bench::inChild([] { return bareRun(800, 480); }));
+        dense.push_back(bench::inChild([&] { return gameRun(root, 1600, 960); }));
+        denseBare.push_back(bench::inChild([] { return bareRun(1600, 960); }));
     }
     bench::Figures g = bench::medians(game), b = bench::medians(bare);
+    bench::Figures g2 = bench::medians(dense), b2 = bench::medians(denseBare);
     const bool measured = g.count("peak_mb") && b.count("peak_mb") && b["peak_mb"] > 0;
     std::printf("peak resident memory, LP_NUM_THREADS=1, 800 x 480, median of %d runs (MB)\n", runs);
     std::printf("%-16s %10s %10s %8s\n", "figure", "game", "bare", "ratio");
@@ -98,5 +105,18 @@ int main(int argc, char** argv) {
                                bench::fixed(b["peak_mb"], 1) + " MB)"
                          : "",
                 ratio <= 1.55);
+    const bool measured2 = g2.count("peak_mb") && b2.count("peak_mb") && b2["peak_mb"] > 0 && g2["density"] == 2;
+    const double ratio2 = measured2 ? g2["peak_mb"] / b2["peak_mb"] : 0;
+    std::printf("the same at 1600 x 960, pictures at density %.0f (MB)\n", g2["density"]);
+    std::printf("%-16s %10s %10s %8s\n", "figure", "game", "bare", "ratio");
+    for (const char* k : {"menu_peak_mb", "peak_mb"}) {
+        std::printf("%-16s %10.1f %10.1f %8.3f\n", k, g2[k], b2["peak_mb"],
+                    b2["peak_mb"] > 0 ? g2[k] / b2["peak_mb"] : 0);
+    }
+    bench::goal(5, "memory: peak RSS of the menu and one game <= 2.5x a bare window's, density 2 (1600 x 960)",
+                measured2 ? bench::fixed(ratio2) + "x (" + bench::fixed(g2["peak_mb"], 1) + " MB against " +
+                                bench::fixed(b2["peak_mb"], 1) + " MB)"
+                          : "",
+                measured2 && ratio2 <= 2.5);
     return 0;
 }
