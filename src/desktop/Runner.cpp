@@ -774,7 +774,10 @@ int runnerStart(const std::vector<std::string>& args, bool& done, RunnerHost hos
 
     bool headless = o.headless || !o.resolve.empty();
     if (headless) {
-        runner->headless = std::make_unique<eng::HeadlessDriver>();
+        // At density 2 the frame is twice the design size, so a screenshot holds the
+        // density-2 pixels one to one (at 800 x 480 they would be scaled down again).
+        const int scale = o.density == 2 ? 2 : 1;
+        runner->headless = std::make_unique<eng::HeadlessDriver>(800 * scale, 480 * scale);
     } else {
         runner->window = std::make_unique<eng::WindowDriver>("Fruit Slice");
         if (runner->window->noDisplay()) {

@@ -91,6 +91,23 @@ wait 0.5
     EXPECT_EQ(store.intValue("fuhuoNum", 0), 1);
 }
 
+// At density 2 the headless frame is twice the design size; the script's taps, in design
+// units, still reach the same buttons.
+TEST(ScriptedRun, ADensityTwoRunDrawsTwiceTheDesignSize) {
+    ScriptedGame run("wait 4\ntap StartBtn\nwait 1\ntap IsOk_btn\nwait 2\n");
+    int status = run.go(
+        [&] {
+            EXPECT_NE(dynamic_cast<BigLevelScene*>(eng::Director::get().runningScene()->children().front()), nullptr);
+        },
+        {"--density", "2", "--screenshot", (run.dir / "chapter.png").string()});
+    EXPECT_EQ(status, 0);
+    SDL_Surface* picture = IMG_Load((run.dir / "chapter.png").string().c_str());
+    ASSERT_NE(picture, nullptr) << IMG_GetError();
+    EXPECT_EQ(picture->w, 1600);
+    EXPECT_EQ(picture->h, 960);
+    SDL_FreeSurface(picture);
+}
+
 TEST(ScriptedRun, ANameThatIsNotOnScreenFailsTheRun) {
     ScriptedGame run("wait 2\ntap NoSuchButton\nwait 0.1\n");
     testing_support::LogCapture log;
