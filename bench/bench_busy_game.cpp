@@ -7,8 +7,9 @@
 // game is stepped by exactly 1/60 s a frame and seeded, so every run plays the same game.
 //
 // "before" and "after" differ in what bench::useWay() switches: the HUD and the juice drop
-// drawn from their own files or from the sheets they are packed into, and particle
-// definitions read at every slice or once.
+// drawn from their own files or from the sheets they are packed into, particle definitions
+// read at every slice or once, and the frames with tight meshes drawn as quads or as their
+// meshes.
 //
 //   headless   the headless driver, both ways in one process, five games each, alternating:
 //              the step and the batch of a frame (nothing rasterised) and a whole game
@@ -27,8 +28,9 @@
 //              pixel for pixel with the game's own (read back as the game drew them) and the
 //              two ways' with each other, on three frames. A probe measures llvmpipe's fill
 //              rate (blended and opaque, ns a pixel) in the same process, and every recorded
-//              frame's own pixels (the area of its triangles) give the time filling them
-//              would take: the floor a frame's drawing is held against.
+//              frame's own pixels (the area of its triangles inside the window, each way)
+//              give the time filling them would take: the floor a frame's drawing is held
+//              against.
 //   callgrind  instructions per drawn quad over 120 busy frames in a full-size window,
 //              SDL_RenderPresent (the rasterising) included: the game each way (the whole
 //              frame: events, step, batching, SDL's queueing, the present), and the flat loop
@@ -125,7 +127,7 @@ int headlessChild() {
     double nodes[2] = {}, unseen[2] = {};
     for (int round = 0; round < 10; ++round) {
         const bool after = round % 2 == 1;
-        useWay(after);
+        useWay(after, &r);
         app::setFixedSeed(5u);
         std::vector<double> s, b, f;
         const double t0 = cpuNow();
@@ -269,20 +271,55 @@ void drawFlat(SDL_Renderer* sdl, const Recorded& f, std::vector<SDL_Vertex>& v, 
     }
 }
 
-// The window pixels a recorded frame's triangles cover (overlaps counted as often as they
-// are drawn), blended and opaque.
+// The area of a triangle's part inside the window (w x h pixels): what the rasteriser
+// fills of it.
+double areaInside(SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, double w, double h) {
+    struct P {
+        double x, y;
+    };
+    std::vector<P> poly{{a.x, a.y}, {b.x, b.y}, {c.x, c.y}};
+    // Clipped against each edge of the window in turn (x >= 0, x <= w, y >= 0, y <= h).
+    auto clip = [&poly](int axis, double limit, bool below) {
+        std::vector<P> out;
+        auto value = [axis](const P& p) { return axis == 0 ? p.x : p.y; };
+        auto inside = [&](const P& p) { return below ? value(p) <= limit : value(p) >= limit; };
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const P& p = poly[i];
+            const P& q = poly[(i + 1) % poly.size()];
+            if (inside(p)) out.push_back(p);
+            if (inside(p) != inside(q)) {
+                const double t = (limit - value(p)) / (value(q) - value(p));
+                out.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
+            }
+        }
+        poly = out;
+    };
+    clip(0, 0, false);
+    clip(0, w, true);
+    clip(1, 0, false);
+    clip(1, h, true);
+    double twice = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const P& p = poly[i];
+        const P& q = poly[(i + 1) % poly.size()];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+// The window pixels a recorded frame's triangles cover inside a window of w x h pixels
+// (overlaps counted as often as they are drawn), blended and opaque, and its triangles.
 struct Coverage {
-    double blended = 0, opaque = 0;
+    double blended = 0, opaque = 0, triangles = 0;
 };
-Coverage coverageOf(const Recorded& f) {
+Coverage coverageOf(const Recorded& f, int w, int h) {
     Coverage c;
     for (const auto& call : f.calls) {
         double area = 0;
         for (size_t k = call.firstIndex; k + 3 <= call.firstIndex + call.indexCount; k += 3) {
-            const SDL_FPoint a = f.vertices[size_t(f.indices[k])].position;
-            const SDL_FPoint b = f.vertices[size_t(f.indices[k + 1])].position;
-            const SDL_FPoint d = f.vertices[size_t(f.indices[k + 2])].position;
-            area += std::fabs(double(b.x - a.x) * double(d.y - a.y) - double(d.x - a.x) * double(b.y - a.y)) / 2;
+            area += areaInside(f.vertices[size_t(f.indices[k])].position, f.vertices[size_t(f.indices[k + 1])].position,
+                               f.vertices[size_t(f.indices[k + 2])].position, w, h);
+            ++c.triangles;
         }
         (call.mode == SDL_BLENDMODE_NONE ? c.opaque : c.blended) += area;
     }
@@ -343,6 +380,9 @@ bool loadGame(bench::WindowGame& window, SteppedClock& clock) {
     return false;
 }
 
+// How far (levels of a channel) a pixel of the two ways may differ.
+constexpr int kWaysTolerance = 2;
+
 int windowChild(const std::string& root, bool oneThread) {
     bench::llvmpipeThreads(oneThread);
     bench::WindowGame window(root);
@@ -364,7 +404,7 @@ int windowChild(const std::string& root, bool oneThread) {
     std::map<size_t, std::vector<Uint32>> gamePixels;
     eng::Director& d = eng::Director::get();
     for (bool after : {false, true}) {
-        useWay(after);
+        useWay(after, &r);
         app::setFixedSeed(5u);
         GameScene* game = newGame(frame);
         if (!game) return 1;
@@ -444,15 +484,33 @@ int windowChild(const std::string& root, bool oneThread) {
     bench::report("flat_over_game.before", bench::median(drawn[2]) / bench::median(drawn[0]));
     bench::report("flat_over_game.after", bench::median(drawn[2]) / bench::median(drawn[1]));
 
-    // The frames' own pixels and the time filling them takes at the probed rate.
-    std::vector<double> blendedPx, opaquePx, fillMs, overFill;
+    // The frames' own pixels and the time filling them takes at the probed rate, each way.
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(sdl, &outW, &outH);
+    std::vector<double> blendedPx, opaquePx, fillMs, overFill, px[2], triangles[2], overFillBefore;
     for (size_t k = 0; k < count; ++k) {
-        const Coverage c = coverageOf(recorded[1][k]);
-        blendedPx.push_back(c.blended);
-        opaquePx.push_back(c.opaque);
-        fillMs.push_back(fill.emptyMs + (c.blended * fill.blendedNs + c.opaque * fill.opaqueNs) * 1e-6);
-        overFill.push_back(drawn[1][k] / fillMs.back());
+        for (int way = 0; way < 2; ++way) {
+            const Coverage c = coverageOf(recorded[way][k], outW, outH);
+            px[way].push_back(c.blended + c.opaque);
+            triangles[way].push_back(c.triangles);
+            const double ms = fill.emptyMs + (c.blended * fill.blendedNs + c.opaque * fill.opaqueNs) * 1e-6;
+            if (way == 0) {
+                overFillBefore.push_back(drawn[0][k] / ms);
+                continue;
+            }
+            blendedPx.push_back(c.blended);
+            opaquePx.push_back(c.opaque);
+            fillMs.push_back(ms);
+            overFill.push_back(drawn[1][k] / ms);
+        }
     }
+    bench::report("frame_mpx.before", bench::median(px[0]) * 1e-6);
+    bench::report("frame_mpx.after", bench::median(px[1]) * 1e-6);
+    bench::report("frame_mpx_max.before", bench::percentile(px[0], 1.0) * 1e-6);
+    bench::report("frame_mpx_max.after", bench::percentile(px[1], 1.0) * 1e-6);
+    bench::report("triangles.before", bench::median(triangles[0]));
+    bench::report("triangles.after", bench::median(triangles[1]));
+    bench::report("drawn_over_fill.before", bench::median(overFillBefore));
     bench::report("fill_blended_ns_per_px", fill.blendedNs);
     bench::report("fill_opaque_ns_per_px", fill.opaqueNs);
     bench::report("fill_empty_frame_ms", fill.emptyMs);
@@ -461,8 +519,17 @@ int windowChild(const std::string& root, bool oneThread) {
     bench::report("frame_fill_ms", bench::median(fillMs));
     bench::report("drawn_over_fill.after", bench::median(overFill));
 
-    // The flat loop draws the game's pixels; the two ways draw the same.
-    double flatDiffering = 0, waysDiffering = 0;
+    // The flat loop draws the game's pixels; the two ways draw the same picture: meshes
+    // leave out only pixels the picture does not touch, and may move a sampled value by a
+    // level where the triangles' interpolation rounds differently.
+    double flatDiffering = 0, waysDiffering = 0, waysOverTolerance = 0, waysMost = 0;
+    auto channelGap = [](Uint32 a, Uint32 b) {
+        int most = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+        }
+        return most;
+    };
     for (size_t k : kCompared) {
         drawFlat(sdl, recorded[1][k], v, i);
         const std::vector<Uint32> flat = readBack(sdl);
@@ -474,10 +541,15 @@ int windowChild(const std::string& root, bool oneThread) {
         for (size_t p = 0; p < flat.size(); ++p) {
             flatDiffering += p >= game.size() || flat[p] != game[p];
             waysDiffering += p >= before.size() || before[p] != game[p];
+            const int gap = p < before.size() && p < game.size() ? channelGap(before[p], game[p]) : 255;
+            waysOverTolerance += gap > kWaysTolerance;
+            waysMost = std::max(waysMost, double(gap));
         }
     }
     bench::report("flat_pixels_differing_from_game_in_3_frames", flatDiffering);
     bench::report("pixels_differing_in_3_frames", waysDiffering);
+    bench::report("pixels_off_by_more_than_2_levels_in_3_frames", waysOverTolerance);
+    bench::report("pixels_most_levels_off_in_3_frames", waysMost);
     return 0;
 }
 
@@ -507,7 +579,7 @@ int callgrindChild(const std::string& root, bool after, bool flat) {
     SDL_RenderSetVSync(r.sdl(), 0);
     SteppedClock clock(w, false);
     if (!loadGame(window, clock)) return 1;
-    useWay(after);
+    useWay(after, &r);
     app::setFixedSeed(5u);
     auto frame = [&] {
         clock.tick();
@@ -606,9 +678,19 @@ void printGoals(const bench::Figures& headless, const bench::Figures& w) {
         return it == f.end() ? 0.0 : it->second;
     };
     const bool window = !w.empty();
-    const double mpx = at(w, "frame_blended_mpx") + at(w, "frame_opaque_mpx");
-    bench::goal(1, "pixels: the busy frame covers >= 30 % fewer pixels (tight meshes)",
-                window ? bench::fixed(mpx) + " Mpx a busy frame, as quads (no tight meshes built)" : "", false);
+    const double before = at(w, "frame_mpx.before"), after = at(w, "frame_mpx.after");
+    const double busiestBefore = at(w, "frame_mpx_max.before"), busiestAfter = at(w, "frame_mpx_max.after");
+    const double share = before > 0 ? after / before : 0,
+                 busiestShare = busiestBefore > 0 ? busiestAfter / busiestBefore : 0;
+    bench::goal(
+        1, "pixels: the busy frame covers >= 30 % fewer pixels (tight meshes)",
+        window ? bench::fixed(after) + " Mpx against " + bench::fixed(before) + " as quads (" + bench::fixed(share) +
+                     "x; the busiest " + bench::fixed(busiestAfter) + " against " + bench::fixed(busiestBefore) + ", " +
+                     bench::fixed(busiestShare) + "x); " +
+                     bench::fixed(at(w, "pixels_off_by_more_than_2_levels_in_3_frames"), 0) +
+                     " pixels of 3 frames off by more than 2 levels"
+               : "",
+        window && share <= 0.7 && busiestShare <= 0.7 && at(w, "pixels_off_by_more_than_2_levels_in_3_frames") == 0);
     const double overFill = at(w, "drawn_over_fill.after");
     bench::goal(1, "pixels: busy frame drawn in <= 1.2x llvmpipe's fill time of its own pixels",
                 window ? bench::fixed(overFill) + "x (" + bench::fixed(at(w, "drawn_ms.after")) + " ms against " +

@@ -32,11 +32,13 @@ namespace bench {
 constexpr float kFrame = 1.f / 60.f;
 
 // What the benchmarks compare as "before" and "after": the HUD and the juice drop drawn
-// from their own files or from the sheets they are packed into, and particle definitions
-// read at every slice or once.
-inline void useWay(bool after) {
+// from their own files or from the sheets they are packed into, particle definitions read
+// at every slice or once, and frames with tight meshes drawn as their quads or through
+// their meshes (by the renderer given).
+inline void useWay(bool after, eng::Renderer* renderer = nullptr) {
     eng::TextureCache::get().setPackedPicturesEnabled(after);
     eng::ParticleConfig::setCacheEnabled(after);
+    if (renderer) renderer->setMeshes(after);
 }
 
 // The game scene on screen, or null.

@@ -1,6 +1,6 @@
 // sheet_pack: packs PNG frames into one sprite sheet and its frame list.
 //   sheet_pack --image OUT.png --frames OUT.plist [--padding N] [--max-size N]
-//              [--extrude N] [--trim FRAME]...
+//              [--extrude N] [--meshes] [--trim FRAME]...
 //              [--pictures OUT.plist --picture-root DIR [--picture NAME]...]
 //              [--like FRAMES.plist [--like-pictures PICTURES.plist] [--like-frame-dir DIR] --scale N]
 //              IN.png...
@@ -8,7 +8,9 @@
 // image by its base name. A frame named by --trim is cut to its visible pixels first.
 // Pictures (DIR/NAME) go into the sheet too and into the list of packed pictures under
 // their NAME, a path from the asset root. --like makes another density's twin of a sheet
-// packed before: the same places and sizes, times the scale (sheet_packer.h).
+// packed before: the same places and sizes, times the scale (sheet_packer.h). --meshes
+// gives frames with wide transparent borders a tight mesh in the frame list, from the
+// pixels of this sheet's own inputs.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
             options.padding = std::atoi(value("--padding").c_str());
         } else if (arg == "--trim") {
             options.trim.insert(value("--trim"));
+        } else if (arg == "--meshes") {
+            options.meshes = true;
         } else if (arg == "--extrude") {
             options.extrude = std::atoi(value("--extrude").c_str());
         } else if (arg == "--pictures") {
@@ -67,7 +71,7 @@ int main(int argc, char** argv) {
     if (options.imagePath.empty() || options.framesPath.empty() || (inputs.empty() && options.pictures.empty())) {
         std::fprintf(stderr,
                      "usage: sheet_pack --image OUT.png --frames OUT.plist [--padding N] [--max-size N] "
-                     "[--extrude N] [--trim FRAME]... [--pictures OUT.plist --picture-root DIR "
+                     "[--extrude N] [--meshes] [--trim FRAME]... [--pictures OUT.plist --picture-root DIR "
                      "[--picture NAME]...] [--like FRAMES.plist [--like-pictures PICTURES.plist] "
                      "[--like-frame-dir DIR] --scale N] IN.png...\n");
         return 2;

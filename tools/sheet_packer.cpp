@@ -93,7 +93,7 @@ bool tryPack(const std::vector<PackItem>& items, int sheetW, int sheetH, int pad
     for (const PackItem& item : items) {
         Rect r{};
         if (!bin.insert(item.w + padding, item.h + padding, &r)) return false;
-        out->push_back({item.name, r.x + padding, r.y + padding, item.w, item.h});
+        out->push_back({item.name, r.x + padding, r.y + padding, item.w, item.h, {}, {}});
     }
     return true;
 }
@@ -125,6 +125,16 @@ std::string jsonEscape(const std::string& s) {
         }
     }
     return out;
+}
+
+// Corners are multiples of a small power of two of a pixel: printed exactly, and short.
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    std::string s = buf;
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
 }
 
 struct SurfaceDeleter {
@@ -207,7 +217,17 @@ std::string frameListJson(const std::string& imageName, const PackResult& packed
     bool first = true;
     for (const Placement& p : packed.frames) {
         out << (first ? "\n" : ",\n") << "    \"" << jsonEscape(p.name) << "\": { \"rect\": [" << p.x << ", " << p.y
-            << ", " << p.w << ", " << p.h << "] }";
+            << ", " << p.w << ", " << p.h << "]";
+        if (!p.mesh.empty()) {
+            out << ",\n      \"mesh\": { \"vertices\": [";
+            for (size_t i = 0; i < p.mesh.size(); ++i) {
+                out << (i ? ", " : "") << number(p.mesh[i].x) << ", " << number(p.mesh[i].y);
+            }
+            out << "], \"triangles\": [";
+            for (size_t i = 0; i < p.triangles.size(); ++i) out << (i ? ", " : "") << p.triangles[i];
+            out << "] }";
+        }
+        out << " }";
         first = false;
     }
     out << "\n  } }\n";
@@ -437,6 +457,17 @@ bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& opti
             return false;
         }
         if (extrude > 0) extrudeFrame(sheet.get(), p, extrude);
+    }
+    if (options.meshes) {
+        for (Placement& p : packed.frames) {
+            if (pictureNames.count(p.name)) continue;
+            // From the pixels as packed (a twin's input may have been cut or widened).
+            const unsigned char* at =
+                static_cast<const unsigned char*>(sheet->pixels) + size_t(p.y) * size_t(sheet->pitch) + size_t(p.x) * 4;
+            const Outline outline = frameOutline(at, p.w, p.h, sheet->pitch);
+            for (const OutlinePoint& q : outline.points) p.mesh.push_back({q.x + p.x, q.y + p.y});
+            p.triangles = outline.triangles;
+        }
     }
     std::string tmpImage = options.imagePath + ".tmp";
     if (IMG_SavePNG(sheet.get(), tmpImage.c_str()) != 0) {

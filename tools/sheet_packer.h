@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frame_outline.h"
+
 namespace fruittools {
 
 struct PackItem {
@@ -21,6 +23,10 @@ struct Placement {
     int y = 0;
     int w = 0;
     int h = 0;
+    // A tight mesh of the frame (docs/formats.md): its corners in the sheet's pixels and
+    // index triples into them; empty for a frame drawn as its rectangle.
+    std::vector<OutlinePoint> mesh;
+    std::vector<int> triangles;
 };
 
 struct PackResult {
@@ -69,6 +75,10 @@ struct SheetOptions {
     std::string likePictures;
     std::string likeFrameDir;
     int scale = 1;
+    // Frames (not pictures) get a tight mesh around their visible pixels where it costs
+    // less than their rectangle (frame_outline.h), computed from the pixels packed, so a
+    // twin's meshes come from its own pixels.
+    bool meshes = false;
 };
 
 // Loads every input PNG (frame name = the file's base name) and every picture, packs them

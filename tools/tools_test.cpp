@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -175,6 +176,7 @@ TEST(SheetBuilder, CopiesEveryFrameToItsRectangleAndWritesTheFrameList) {
         int x = r[0].GetInt(), y = r[1].GetInt(), w = r[2].GetInt(), h = r[3].GetInt();
         EXPECT_EQ(w, e.w) << e.name;
         EXPECT_EQ(h, e.h) << e.name;
+        EXPECT_FALSE(frames[e.name].HasMember("mesh")) << e.name << ": meshes only when asked for";
         // Corners carry the frame's own pixels (translucent ones unblended); the pixel just
         // outside is the transparent padding.
         for (auto [px, py] : {std::pair{x, y}, {x + w - 1, y}, {x, y + h - 1}, {x + w - 1, y + h - 1}}) {
@@ -195,6 +197,128 @@ TEST(SheetBuilder, CopiesEveryFrameToItsRectangleAndWritesTheFrameList) {
         {(dir / "glass.png").string(), (dir / "red.png").string(), (dir / "green.png").string()}, opt, &error));
     EXPECT_EQ(readText(opt.imagePath), firstImage);
     EXPECT_EQ(readText(opt.framesPath), firstFrames);
+}
+
+// Meshes: pieces around every pixel that is not wholly transparent, with a margin of a
+// pixel (or up to the rectangle's edge), that never overlap and save area; none for a frame
+// they would not save enough of.
+TEST(SheetBuilder, MeshesHoldEveryVisiblePixelWithAMarginAndNeverOverlap) {
+    fs::path dir = scratch("meshes");
+    auto paint = [&](const char* name, int w, int h, auto alphaAt) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+                p[0] = Uint8(x), p[1] = Uint8(y), p[2] = 90, p[3] = alphaAt(x, y);
+            }
+        }
+        ASSERT_EQ(IMG_SavePNG(s, (dir / name).string().c_str()), 0);
+        SDL_FreeSurface(s);
+    };
+    auto disc = [](int x, int y, double cx, double cy, double r) { return std::hypot(x + 0.5 - cx, y + 0.5 - cy) < r; };
+    // A stain with drops apart from it; a disc cut by the frame's edge; a thin slanted bar;
+    // a picture with no transparent border.
+    paint("stain.png", 120, 100, [&](int x, int y) -> Uint8 {
+        if (disc(x, y, 55, 50, 30)) return Uint8(255 - x);
+        return disc(x, y, 110, 9, 3) || disc(x, y, 8, 90, 4) || disc(x, y, 106, 92, 1.5) ? 1 : 0;
+    });
+    paint("edge.png", 60, 50, [&](int x, int y) -> Uint8 { return disc(x, y, 0, 25, 24) ? 200 : 0; });
+    paint("bar.png", 90, 90, [](int x, int y) -> Uint8 { return std::abs(x - y) < 4 ? 255 : 0; });
+    paint("solid.png", 30, 30, [](int, int) -> Uint8 { return 255; });
+    fruittools::SheetOptions opt;
+    opt.imagePath = (dir / "test.png").string();
+    opt.framesPath = (dir / "test.plist").string();
+    opt.extrude = 1;
+    opt.meshes = true;
+    std::string error;
+    std::vector<std::string> inputs;
+    for (const char* n : {"stain.png", "edge.png", "bar.png", "solid.png"}) inputs.push_back((dir / n).string());
+    ASSERT_TRUE(fruittools::buildSheet(inputs, opt, &error)) << error;
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseIterativeFlag>(readText(opt.framesPath).c_str());
+    ASSERT_FALSE(doc.HasParseError());
+    SDL_Surface* loaded = IMG_Load(opt.imagePath.c_str());
+    SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    const auto& frames = doc["frames"];
+    EXPECT_FALSE(frames["solid.png"].HasMember("mesh"));
+    std::map<std::string, double> share;  // of its rectangle a frame's mesh covers
+    for (const char* name : {"stain.png", "edge.png", "bar.png"}) {
+        ASSERT_TRUE(frames[name].HasMember("mesh")) << name;
+        const auto& r = frames[name]["rect"];
+        const double rx = r[0].GetInt(), ry = r[1].GetInt(), rw = r[2].GetInt(), rh = r[3].GetInt();
+        const auto& v = frames[name]["mesh"]["vertices"];
+        const auto& t = frames[name]["mesh"]["triangles"];
+        ASSERT_EQ(v.Size() % 2, 0u) << name;
+        ASSERT_EQ(t.Size() % 3, 0u) << name;
+        struct Tri {
+            double x[3], y[3];
+        };
+        std::vector<Tri> tris;
+        for (unsigned i = 0; i < t.Size(); i += 3) {
+            Tri tri{};
+            for (unsigned k = 0; k < 3; ++k) {
+                const unsigned at = t[i + k].GetUint();
+                ASSERT_LT(2 * at + 1, v.Size()) << name;
+                tri.x[k] = v[2 * at].GetDouble();
+                tri.y[k] = v[2 * at + 1].GetDouble();
+                EXPECT_TRUE(tri.x[k] >= rx && tri.x[k] <= rx + rw && tri.y[k] >= ry && tri.y[k] <= ry + rh) << name;
+            }
+            tris.push_back(tri);
+        }
+        // How many triangles hold a point: on an edge counts (inside), or only strictly inside.
+        auto holding = [&](double px, double py, bool strictly) {
+            int n = 0;
+            for (const Tri& tri : tris) {
+                int sign = 0;
+                bool in = true;
+                for (int k = 0; k < 3 && in; ++k) {
+                    const double c = (tri.x[(k + 1) % 3] - tri.x[k]) * (py - tri.y[k]) -
+                                     (tri.y[(k + 1) % 3] - tri.y[k]) * (px - tri.x[k]);
+                    if (c == 0) {
+                        in = !strictly;
+                        continue;
+                    }
+                    const int s = c > 0 ? 1 : -1;
+                    in = sign == 0 || s == sign;
+                    sign = s;
+                }
+                n += in;
+            }
+            return n;
+        };
+        double area = 0;
+        for (const Tri& tri : tris) {
+            area += std::fabs((tri.x[1] - tri.x[0]) * (tri.y[2] - tri.y[0]) -
+                              (tri.x[2] - tri.x[0]) * (tri.y[1] - tri.y[0])) /
+                    2;
+        }
+        EXPECT_LT(area, 0.9 * rw * rh) << name;
+        share[name] = area / (rw * rh);
+        int visible = 0;
+        for (int y = 0; y < int(rh); ++y) {
+            for (int x = 0; x < int(rw); ++x) {
+                if (pixel(sheet, int(rx) + x, int(ry) + y).a == 0) continue;
+                ++visible;
+                for (int dy : {-1, 2}) {
+                    for (int dx : {-1, 2}) {
+                        const double px = rx + std::clamp(double(x + dx), 0.0, rw);
+                        const double py = ry + std::clamp(double(y + dy), 0.0, rh);
+                        EXPECT_GE(holding(px, py, false), 1) << name << " pixel " << x << ", " << y;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(visible, 0) << name;
+        for (double y = ry + 0.125; y < ry + rh; y += 0.25) {
+            for (double x = rx + 0.125; x < rx + rw; x += 0.25) ASSERT_LE(holding(x, y, true), 1) << name;
+        }
+    }
+    // The stain's far drops are pieces of their own: the mesh is much smaller than the hull
+    // of everything (most of the rectangle); the bar's is a thin slanted piece.
+    EXPECT_LT(share["stain.png"], 0.3);
+    EXPECT_LT(share["bar.png"], 0.25);
+    SDL_FreeSurface(sheet);
 }
 
 TEST(SheetBuilder, BadInputFailsWithItsNameAndWritesNothing) {

@@ -48,7 +48,7 @@ void Renderer::beginFrame(Size design, Size output, Color4 clear) {
     sx_ = design.width > 0 ? output.width / design.width : 1.f;
     sy_ = design.height > 0 ? output.height / design.height : 1.f;
     outH_ = output.height;
-    drawCalls_ = quads_ = culled_ = opaque_ = 0;
+    drawCalls_ = quads_ = culled_ = opaque_ = meshCount_ = 0;
     vertexCount_ = indexCount_ = 0;
     batchVertex_ = batchIndex_ = 0;
     batches_.clear();
@@ -109,6 +109,7 @@ void Renderer::endFrame() {
     lastQuads_ = quads_;
     lastCulled_ = culled_;
     lastOpaque_ = opaque_;
+    lastMeshes_ = meshCount_;
     lastCalls_.clear();
     size_t first = 0;
     for (const Batch& b : batches_) {
@@ -158,6 +159,37 @@ void Renderer::copyFrame(std::vector<SDL_Vertex>& vertices, std::vector<int>& in
 }
 
 Vec2 Renderer::toPixels(Vec2 d) const { return {d.x * sx_, outH_ - d.y * sy_}; }
+
+void Renderer::drawMesh(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv, const Mesh& mesh,
+                        bool flipX, bool flipY, Color4 color, Blend blend) {
+    if (!meshes_ || mesh.points.empty()) {
+        Rect shown = uv;
+        if (flipX) shown = Rect(shown.maxX(), shown.minY(), -shown.size.width, shown.size.height);
+        if (flipY) shown = Rect(shown.minX(), shown.maxY(), shown.size.width, -shown.size.height);
+        drawRect(texture, world, local, shown, color, blend);
+        return;
+    }
+    if (color.a == 0) return;
+    Vec2 p0, ex, ey;
+    if (placeRect(world, local, p0, ex, ey)) return;
+    if (texture != batchTexture_ || blend != batchBlend_) switchBatch(texture, blend);
+    const SDL_Color c{color.r, color.g, color.b, color.a};
+    batchSolid_ = batchSolid_ && color.a == 255;
+    const int b = int(vertexCount_ - batchVertex_);
+    SDL_Vertex* v = appendVertices(mesh.points.size());
+    const float u0 = uv.minX(), du = uv.size.width, v0 = uv.minY(), dv = uv.size.height;
+    for (const Vec2& m : mesh.points) {
+        // Where the picture's point lands in the content box: the quad's corners are p0 (the
+        // bottom left), p0 + ex and p0 + ey, and a flip mirrors the picture inside the box.
+        const float sx = flipX ? 1.f - m.x : m.x, sy = flipY ? m.y : 1.f - m.y;
+        const Vec2 at{p0.x + ex.x * sx + ey.x * sy, p0.y + ex.y * sx + ey.y * sy};
+        *v++ = SDL_Vertex{{at.x * sx_, outH_ - at.y * sy_}, c, {u0 + m.x * du, v0 + m.y * dv}};
+    }
+    int* idx = appendIndices(mesh.indices.size());
+    for (int i : mesh.indices) *idx++ = b + i;
+    ++quads_;
+    ++meshCount_;
+}
 
 void Renderer::drawTriangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& designVertices, Blend blend) {
     if (designVertices.size() < 3) return;

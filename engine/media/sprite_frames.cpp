@@ -2,6 +2,7 @@
 
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/files.h"
@@ -30,6 +31,34 @@ bool parseList(const std::string& text, const std::string& listName, rapidjson::
     if (!doc.IsObject() || !json::member(doc, "frames") || !json::member(doc, "frames")->IsObject()) {
         log::debugf("frames", "frame list %s has no frames", listName.c_str());
         return false;
+    }
+    return true;
+}
+// The largest mesh a frame may have: a few convex pieces of a dozen corners each.
+constexpr unsigned kMeshPointsMax = 1024;
+
+// A frame's "mesh" member (vertices in the sheet's pixels, inside the frame's rectangle r;
+// index triples) as shares of the rectangle; false when it is malformed.
+bool readMesh(const json::Value& mesh, const float r[4], Mesh& out) {
+    const json::Value* vertices = json::member(mesh, "vertices");
+    const json::Value* triangles = json::member(mesh, "triangles");
+    if (!vertices || !triangles || !vertices->IsArray() || !triangles->IsArray()) return false;
+    const unsigned n = vertices->Size() / 2;
+    if (vertices->Size() % 2 != 0 || n < 3 || n > kMeshPointsMax) return false;
+    if (triangles->Size() % 3 != 0 || triangles->Empty() || triangles->Size() > 3 * kMeshPointsMax) return false;
+    // A corner may sit on the rectangle's edge; the slack only covers the printed digits.
+    constexpr float kSlack = 1e-3f;
+    for (unsigned i = 0; i < n; ++i) {
+        const json::Value& x = (*vertices)[2 * i];
+        const json::Value& y = (*vertices)[2 * i + 1];
+        if (!x.IsNumber() || !y.IsNumber()) return false;
+        const float fx = (float(x.GetDouble()) - r[0]) / r[2], fy = (float(y.GetDouble()) - r[1]) / r[3];
+        if (!(fx >= -kSlack && fx <= 1 + kSlack && fy >= -kSlack && fy <= 1 + kSlack)) return false;
+        out.points.push_back({std::clamp(fx, 0.f, 1.f), std::clamp(fy, 0.f, 1.f)});
+    }
+    for (const json::Value& t : triangles->GetArray()) {
+        if (!t.IsUint() || t.GetUint() >= n) return false;
+        out.indices.push_back(int(t.GetUint()));
     }
     return true;
 }
@@ -104,7 +133,16 @@ int SpriteFrameCache::addFrames(const std::string& text, const std::string& list
             log::debugf("frames", "%s: frame %s has no usable rect, skipped", listName.c_str(), name.c_str());
             continue;
         }
-        frames_[name] = SpriteFrame::create(texture, Rect(r[0], r[1], r[2], r[3]), name);
+        SpriteFrame* frame = SpriteFrame::create(texture, Rect(r[0], r[1], r[2], r[3]), name);
+        if (const json::Value* mesh = json::member(it->value, "mesh")) {
+            Mesh m;
+            if (readMesh(*mesh, r, m)) {
+                frame->setMesh(std::move(m));
+            } else {
+                log::debugf("frames", "%s: frame %s has no usable mesh, drawn whole", listName.c_str(), name.c_str());
+            }
+        }
+        frames_[name] = frame;
         ++added;
     }
     return added;

@@ -1,6 +1,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -366,4 +367,99 @@ TEST(RendererPixels, OpaquePicturesWithoutBlendingGiveTheSamePixels) {
     EXPECT_EQ(differing(fast, ref), 0);
     EXPECT_EQ(differing(blended, ref), 0);
     for (SDL_Surface* s : {blended, fast, ref}) SDL_FreeSurface(s);
+}
+
+// A frame with a tight mesh draws the picture its quad draws, rotated, mirrored, scaled,
+// tinted and faded alike: the mesh leaves out only pixels that the picture does not touch.
+// The picture is a disc off the centre of a wide transparent frame, and the mesh an octagon
+// round it only, so a mesh mirrored the wrong way (or not scaled with the frame) would cut
+// the disc. Tolerance: every pixel is within 4 levels a channel of the quad's pixel at the
+// same place or at one up to 2 pixels away. The software rasteriser of the headless driver
+// samples the nearest texel and works out texture coordinates and blending with other
+// rounding for the mesh's triangles than for the quad (an upright quad is even copied as a
+// rectangle), so a sample may land a texel (at scale 1.5, 2 pixels) away and a blended
+// channel 3 levels off; a mesh that cut the disc would leave pixels that match nothing
+// around them.
+TEST(RendererPixels, MeshedFramesDrawThePixelsOfTheirQuads) {
+    SmallStage stage(160, 96);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(picture, nullptr);
+    const float cx = 22, cy = 28, radius = 13;
+    for (int y = 0; y < picture->h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) + y * picture->pitch);
+        for (int x = 0; x < picture->w; ++x) {
+            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+            const Uint8 alpha = d > radius ? 0 : d > radius - 2 ? 120 : 255;
+            row[x] = SDL_MapRGBA(picture->format, Uint8(x * 4), Uint8(200 - y * 3), Uint8(60 + x + y), alpha);
+        }
+    }
+    RefPtr<Texture> texture(Texture::createFromSurface(&stage.driver->renderer(), picture));
+    SDL_FreeSurface(picture);
+    ASSERT_NE(texture.get(), nullptr);
+    RefPtr<SpriteFrame> frame(SpriteFrame::create(texture.get(), Rect(0, 0, 64, 48), "disc"));
+    // An octagon of inner radius 16 round the disc (a margin of 3 pixels), in shares.
+    Mesh octagon;
+    for (int k = 0; k < 8; ++k) {
+        const float angle = float(M_PI) / 8 + float(k) * float(M_PI) / 4, r = 16 / std::cos(float(M_PI) / 8);
+        octagon.points.push_back({(cx + r * std::cos(angle)) / 64, (cy + r * std::sin(angle)) / 48});
+    }
+    octagon.indices = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7};
+    frame->setMesh(octagon);
+    struct Look {
+        Vec2 at;
+        float rotation, scaleX, scaleY;
+        bool flipX, flipY;
+        Color3 tint;
+        uint8_t opacity;
+    } looks[] = {
+        {{30, 30}, 0, 1, 1, false, false, {255, 255, 255}, 255},
+        {{80, 40}, 30, 1, 1, true, false, {255, 255, 255}, 255},
+        {{130, 30}, -75, 0.7f, 1.3f, false, true, {255, 200, 100}, 255},
+        {{50, 70}, 200, 1.5f, 1.5f, true, true, {255, 255, 255}, 160},
+        {{115, 70}, 12, -1, 0.8f, false, false, {120, 255, 255}, 230},
+    };
+    for (const Look& l : looks) {
+        Sprite* s = Sprite::createWithFrame(frame.get());
+        s->setPosition(l.at);
+        s->setRotation(l.rotation);
+        s->setScale(l.scaleX, l.scaleY);
+        s->setFlipX(l.flipX);
+        s->setFlipY(l.flipY);
+        s->setTint(l.tint);
+        s->setOpacity(l.opacity);
+        stage.scene->addChild(s);
+    }
+    Renderer& r = stage.driver->renderer();
+    auto draw = [&](bool meshes) {
+        r.setMeshes(meshes);
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(stage.driver->renderFrame(), SDL_PIXELFORMAT_ARGB8888, 0);
+        EXPECT_EQ(r.meshesDrawn(), meshes ? 5 : 0);
+        EXPECT_EQ(r.quadsDrawn(), 5);
+        return s;
+    };
+    SDL_Surface* quads = draw(false);
+    SDL_Surface* meshed = draw(true);
+    auto gap = [](Color4 a, Color4 b) {
+        return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    };
+    int off = 0, lit = 0;
+    for (int y = 0; y < quads->h; ++y) {
+        for (int x = 0; x < quads->w; ++x) {
+            const Color4 m = pixelAt(meshed, x, y);
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy) {
+                for (int dx = -2; dx <= 2 && !near; ++dx) {
+                    const int qx = std::clamp(x + dx, 0, quads->w - 1), qy = std::clamp(y + dy, 0, quads->h - 1);
+                    near = gap(m, pixelAt(quads, qx, qy)) <= 4;
+                }
+            }
+            off += !near;
+            const Color4 q = pixelAt(quads, x, y);
+            lit += q.r + q.g + q.b > 0;
+        }
+    }
+    EXPECT_GT(lit, 2000);  // the discs are drawn
+    EXPECT_EQ(off, 0) << off << " pixels match no pixel of the quads' picture around them";
+    SDL_FreeSurface(quads);
+    SDL_FreeSurface(meshed);
 }

@@ -34,6 +34,33 @@ TEST(SpriteFrameCache, FrameListRegistersItsRectanglesAgainstTheTexture) {
     }
 }
 
+// A frame's mesh becomes shares of its rectangle; a frame whose mesh is malformed or leaves
+// the rectangle is still registered, drawn as its quad (logged). Lists without meshes are
+// read as before (the test above).
+TEST(SpriteFrameCache, MeshesAreReadAsSharesOfTheFrameAndBadOnesFallBackToTheQuad) {
+    MediaStage stage;
+    LogCapture log;
+    Texture* sheet = TextureCache::get().load("sheet.png");
+    EXPECT_EQ(SpriteFrameCache::get().addFramesFromFile("meshes.plist", sheet), 10);
+    const Mesh* mesh = SpriteFrameCache::get().frame("meshed.png")->mesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->points.size(), 6u);
+    EXPECT_EQ(mesh->points[0], Vec2(0.25f, 0));
+    EXPECT_EQ(mesh->points[2], Vec2(1, 0.5f));
+    EXPECT_EQ(mesh->points[5], Vec2(0, 0.5f));
+    EXPECT_EQ(mesh->indices, (std::vector<int>{0, 1, 2, 0, 2, 3, 0, 3, 5, 3, 4, 5}));
+    EXPECT_EQ(SpriteFrameCache::get().frame("plain.png")->mesh(), nullptr);
+    EXPECT_FALSE(log.contains("frame plain.png"));
+    for (const char* bad : {"odd.png", "few.png", "outside.png", "index.png", "negative.png", "partial.png",
+                            "words.png", "nothing.png"}) {
+        SpriteFrame* f = SpriteFrameCache::get().frame(bad);
+        ASSERT_NE(f, nullptr) << bad;
+        EXPECT_EQ(f->mesh(), nullptr) << bad;
+        EXPECT_EQ(f->rect(), Rect(0, 0, 16, 16)) << bad;
+        EXPECT_TRUE(log.contains(std::string("frame ") + bad + " has no usable mesh, drawn whole")) << bad;
+    }
+}
+
 TEST(SpriteFrameCache, MissingOrDamagedListsAndUnknownNamesDegrade) {
     MediaStage stage;
     LogCapture log;

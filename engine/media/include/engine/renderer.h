@@ -2,7 +2,9 @@
 // Turns the drawn tree into batches of textured, coloured triangles in window pixels, one
 // batch for every run of quads with the same texture and blend mode, and sends each batch
 // with one SDL_RenderGeometry call when the frame ends. Quads wholly outside the design area
-// are culled.
+// are culled. A picture with a tight mesh (a sprite-sheet frame with wide transparent
+// borders) goes out as the mesh's triangles instead of its quad, in the same batch: the
+// same pixels wherever the picture is visible, fewer of them filled.
 //
 // The whole frame is recorded before anything is sent, so that two things can be decided
 // on the whole of it:
@@ -29,6 +31,15 @@ namespace eng {
 
 enum class Blend { Normal, Additive };
 
+// A tight mesh inside a picture's rectangle: its corners as shares of the rectangle (x to
+// the right, y down the picture, 0 to 1) and index triples into them. Every pixel of the
+// picture that is not wholly transparent lies inside the triangles, with a margin for
+// filtering, so drawing them shows what the quad shows.
+struct Mesh {
+    std::vector<Vec2> points;
+    std::vector<int> indices;
+};
+
 class Renderer {
 public:
     explicit Renderer(SDL_Renderer* sdl);
@@ -53,6 +64,11 @@ public:
     // Convenience: a transformed content rectangle.
     void drawRect(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv, Color4 color,
                   Blend blend = Blend::Normal);
+    // A transformed content rectangle drawn through a mesh inside it: `uv` is the picture's
+    // rectangle in the texture as for drawRect (not flipped); the flips mirror the mesh
+    // with the picture. Counts as a quad drawn. With meshes off, the quad itself.
+    void drawMesh(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv, const Mesh& mesh,
+                  bool flipX, bool flipY, Color4 color, Blend blend = Blend::Normal);
     // Triangles given in world design units.
     void drawTriangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& designVertices,
                        Blend blend = Blend::Normal);
@@ -81,6 +97,10 @@ public:
     // Marks an SDL texture as opaque: every texel has alpha 255. Texture does it when it
     // makes one.
     static void markOpaque(SDL_Texture* texture, bool opaque);
+    // Meshes drawn as their triangles (on by default; off draws every picture as its quad,
+    // for comparisons).
+    void setMeshes(bool on) { meshes_ = on; }
+    bool meshes() const { return meshes_; }
     static bool isOpaque(SDL_Texture* texture);
     // Called whenever a texture is made or destroyed or its pixels change: a frame naming
     // the same SDL textures may then look different, so the next one is sent.
@@ -90,6 +110,8 @@ public:
     int drawCalls() const { return lastDrawCalls_; }
     int quadsDrawn() const { return lastQuads_; }
     int quadsCulled() const { return lastCulled_; }
+    // Of the quads drawn, those that went out as a mesh.
+    int meshesDrawn() const { return lastMeshes_; }
     // Of the draw calls, those that go out without blending.
     int opaqueDrawCalls() const { return lastOpaque_; }
     // The draw calls of the last finished frame, in order: the texture (null: flat colour),
@@ -120,6 +142,9 @@ private:
     void pushQuad(SDL_Texture* texture, const Vec2 corners[4], const Rect& uv, Color4 color, Blend blend);
     // True (and counted) when the box lies wholly outside the design area.
     bool cull(float x0, float y0, float x1, float y1);
+    // A transformed content rectangle as one corner and its two edge vectors; true (and
+    // counted) when it lies wholly outside the design area.
+    bool placeRect(const Affine& world, const Rect& local, Vec2& p0, Vec2& ex, Vec2& ey);
     // Closes the open batch and starts one for this texture and blend mode.
     void switchBatch(SDL_Texture* texture, Blend blend);
     void growVertices(size_t n);
@@ -161,9 +186,10 @@ private:
     bool rasterize_ = true;
     bool skipUnchanged_ = false;
     bool opaqueWithoutBlending_ = true;
+    bool meshes_ = true;
     bool sent_ = false;
-    int drawCalls_ = 0, quads_ = 0, culled_ = 0, opaque_ = 0;
-    int lastDrawCalls_ = 0, lastQuads_ = 0, lastCulled_ = 0, lastOpaque_ = 0;
+    int drawCalls_ = 0, quads_ = 0, culled_ = 0, opaque_ = 0, meshCount_ = 0;
+    int lastDrawCalls_ = 0, lastQuads_ = 0, lastCulled_ = 0, lastOpaque_ = 0, lastMeshes_ = 0;
     std::vector<DrawCall> lastCalls_;
     uint64_t framesSent_ = 0, framesSkipped_ = 0;
 
@@ -240,21 +266,27 @@ inline void Renderer::drawQuad(SDL_Texture* texture, const Vec2 corners[4], cons
     pushQuad(texture, corners, uv, color, blend);
 }
 
-inline void Renderer::drawRect(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv,
-                               Color4 color, Blend blend) {
-    if (color.a == 0) return;
+inline bool Renderer::placeRect(const Affine& world, const Rect& local, Vec2& p0, Vec2& ex, Vec2& ey) {
     // One corner through the transform (just the translation for a box from the origin, as
     // most are), the others by the transformed edge vectors.
-    const Vec2 p0 = local.origin == Vec2{} ? Vec2{world.tx, world.ty} : world.apply(local.origin);
+    p0 = local.origin == Vec2{} ? Vec2{world.tx, world.ty} : world.apply(local.origin);
     const float w = local.size.width, h = local.size.height;
-    const Vec2 ex{world.a * w, world.b * w}, ey{world.c * h, world.d * h};
+    ex = {world.a * w, world.b * w};
+    ey = {world.c * h, world.d * h};
     // The bounds from the edge vectors' signs: the same sums as the extreme corners (adding
     // zero is exact), without comparing all four.
     const float x0 = p0.x + std::min(ex.x, 0.f) + std::min(ey.x, 0.f);
     const float x1 = p0.x + std::max(ex.x, 0.f) + std::max(ey.x, 0.f);
     const float y0 = p0.y + std::min(ex.y, 0.f) + std::min(ey.y, 0.f);
     const float y1 = p0.y + std::max(ex.y, 0.f) + std::max(ey.y, 0.f);
-    if (cull(x0, y0, x1, y1)) return;
+    return cull(x0, y0, x1, y1);
+}
+
+inline void Renderer::drawRect(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv,
+                               Color4 color, Blend blend) {
+    if (color.a == 0) return;
+    Vec2 p0, ex, ey;
+    if (placeRect(world, local, p0, ex, ey)) return;
     const Vec2 corners[4] = {
         p0, {p0.x + ex.x, p0.y + ex.y}, {p0.x + ex.x + ey.x, p0.y + ex.y + ey.y}, {p0.x + ey.x, p0.y + ey.y}};
     pushQuad(texture, corners, uv, color, blend);

@@ -10,6 +10,7 @@
 
 #include "engine/math.h"
 #include "engine/ref.h"
+#include "engine/renderer.h"
 #include "engine/texture.h"
 
 namespace eng {
@@ -32,6 +33,10 @@ public:
         return uv_;
     }
     const std::string& name() const { return name_; }
+    // The frame's tight mesh (from its frame list), null for a frame drawn as its quad. Its
+    // points are shares of rect(), so it fits the frame at any density.
+    const Mesh* mesh() const { return mesh_.points.empty() ? nullptr : &mesh_; }
+    void setMesh(Mesh mesh) { mesh_ = std::move(mesh); }
 
 private:
     SpriteFrame() = default;
@@ -42,6 +47,7 @@ private:
     mutable Rect uv_{0, 0, 1, 1};
     mutable unsigned uvRevision_ = 0;
     std::string name_;
+    Mesh mesh_;
 };
 
 class SpriteFrameCache {
@@ -50,9 +56,11 @@ public:
 
     // Registers every frame of the frame list against `texture` (the sheet image named in
     // the list is not loaded). The list's numbers are in the pixels of its own sheet; a list
-    // of another density's set than the texture's is scaled to the texture. A frame already known by that name is
-    // replaced. Returns the number of frames registered; 0 and a log line when the list is missing or damaged. Frames
-    // whose rectangle is malformed or leaves the texture are skipped and logged.
+    // of another density's set than the texture's is scaled to the texture. A frame already
+    // known by that name is replaced. Returns the number of frames registered; 0 and a log
+    // line when the list is missing or damaged. Frames whose rectangle is malformed or leaves
+    // the texture are skipped and logged; a frame whose mesh is malformed or leaves its
+    // rectangle is drawn as its quad (logged).
     int addFramesFromFile(const std::string& listName, Texture* texture);
     // The same over the text of a list; `listName` only names it in log lines.
     int addFramesFromText(const std::string& text, const std::string& listName, Texture* texture);

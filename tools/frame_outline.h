@@ -1,0 +1,50 @@
+#pragma once
+// Tight outlines of sprite frames for the content build. A frame with wide transparent
+// borders costs its whole rectangle of filled pixels when drawn as a quad; drawn through
+// convex polygons around its visible pixels it costs only the polygons. The outline is
+// computed from the frame's own pixels, so every density of the content gets its own.
+#include <vector>
+
+namespace fruittools {
+
+struct OutlinePoint {
+    double x = 0, y = 0;
+};
+
+struct Outline {
+    // The corners of one or more convex pieces that do not overlap (a part of the picture
+    // apart from the rest, such as a stain's drops, gets a piece of its own), one piece
+    // after the other, in the frame's pixels (origin at its top left, y down), inside the
+    // frame's rectangle. Empty when the frame has no visible pixel or the pieces would not
+    // save enough of the rectangle to pay for their triangles.
+    std::vector<OutlinePoint> points;
+    // Index triples into points covering the pieces (a fan each).
+    std::vector<int> triangles;
+    double area = 0;  // of the pieces, in pixels
+    double cost = 0;  // of drawing them, in pixels filled (OutlineOptions)
+};
+
+struct OutlineOptions {
+    // Every pixel with alpha > 0 lies at least this many pixels inside the polygon (or at
+    // the rectangle's edge), so that bilinear filtering, which reaches one pixel out, finds
+    // only transparent texels outside the polygon, whatever the scale or rotation.
+    int margin = 1;
+    // At most this many corners a piece (fewer triangles to set up, a little more area).
+    int maxPoints = 8;
+    // Pieces covering more than this share of the rectangle are not worth their triangles.
+    double maxAreaShare = 0.9;
+    // What a triangle costs a rasteriser that shades blocks of pixels, in pixels filled:
+    // setting it up, and the blocks along each inner edge, shaded once for each of its two
+    // triangles (a pixel of edge length). The quad pays them too; the mesh is kept only
+    // when it costs less.
+    double triangleCost = 100;
+    double innerEdgeCost = 2;
+    // Corners are snapped to this fraction of a pixel (outwards, checked), so that the frame
+    // list holds short exact numbers.
+    int grid = 16;
+};
+
+// The outline of an RGBA32 picture (`pitch` bytes a row, alpha the fourth byte).
+Outline frameOutline(const unsigned char* rgba, int width, int height, int pitch, const OutlineOptions& options = {});
+
+}  // namespace fruittools
