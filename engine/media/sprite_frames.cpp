@@ -37,9 +37,10 @@ bool parseList(const std::string& text, const std::string& listName, rapidjson::
 // The largest mesh a frame may have: a few convex pieces of a dozen corners each.
 constexpr unsigned kMeshPointsMax = 1024;
 
-// A frame's "mesh" member (vertices in the sheet's pixels, inside the frame's rectangle r;
-// index triples) as shares of the rectangle; false when it is malformed.
-bool readMesh(const json::Value& mesh, const float r[4], Mesh& out) {
+// A frame's "mesh" member (vertices in the list's pixels, inside the frame's rectangle r in
+// the sheet's, `scale` the factor from the one to the other; index triples) as shares of the
+// rectangle; false when it is malformed.
+bool readMesh(const json::Value& mesh, const float r[4], float scale, Mesh& out) {
     const json::Value* vertices = json::member(mesh, "vertices");
     const json::Value* triangles = json::member(mesh, "triangles");
     if (!vertices || !triangles || !vertices->IsArray() || !triangles->IsArray()) return false;
@@ -52,7 +53,8 @@ bool readMesh(const json::Value& mesh, const float r[4], Mesh& out) {
         const json::Value& x = (*vertices)[2 * i];
         const json::Value& y = (*vertices)[2 * i + 1];
         if (!x.IsNumber() || !y.IsNumber()) return false;
-        const float fx = (float(x.GetDouble()) - r[0]) / r[2], fy = (float(y.GetDouble()) - r[1]) / r[3];
+        const float fx = (float(x.GetDouble()) * scale - r[0]) / r[2];
+        const float fy = (float(y.GetDouble()) * scale - r[1]) / r[3];
         if (!(fx >= -kSlack && fx <= 1 + kSlack && fy >= -kSlack && fy <= 1 + kSlack)) return false;
         out.points.push_back({std::clamp(fx, 0.f, 1.f), std::clamp(fy, 0.f, 1.f)});
     }
@@ -136,7 +138,7 @@ int SpriteFrameCache::addFrames(const std::string& text, const std::string& list
         SpriteFrame* frame = SpriteFrame::create(texture, Rect(r[0], r[1], r[2], r[3]), name);
         if (const json::Value* mesh = json::member(it->value, "mesh")) {
             Mesh m;
-            if (readMesh(*mesh, r, m)) {
+            if (readMesh(*mesh, r, scale, m)) {
                 frame->setMesh(std::move(m));
             } else {
                 log::debugf("frames", "%s: frame %s has no usable mesh, drawn whole", listName.c_str(), name.c_str());
