@@ -329,8 +329,11 @@ Coverage coverageOf(const Recorded& f, int w, int h) {
 // llvmpipe's fill rate in this process: a frame of `layers` window-sized quads of the fruit
 // sheet (blended or not) against an empty frame, both presented; ns a pixel, and the empty
 // frame's ms (the clear and the present every frame pays).
+// Also what a triangle costs beyond its pixels: a frame of kTriangles small blended
+// triangles (2 pixels each, scattered over the window) against the empty one, in µs a
+// triangle: the price a mesh pays for each triangle it adds.
 struct FillRate {
-    double blendedNs = 0, opaqueNs = 0, emptyMs = 0;
+    double blendedNs = 0, opaqueNs = 0, emptyMs = 0, triangleUs = 0;
 };
 FillRate probeFill(SDL_Renderer* sdl, SteppedClock& clock) {
     eng::Texture* t = eng::TextureCache::get().load("fruits.png");
@@ -352,8 +355,32 @@ FillRate probeFill(SDL_Renderer* sdl, SteppedClock& clock) {
         }
         return bench::median(ms);
     };
+    constexpr int kTriangles = 2000;
+    std::vector<SDL_Vertex> small;
+    for (int k = 0; k < kTriangles; ++k) {
+        const float x = float(k * 37 % std::max(1, w - 4)), y = float(k * 53 % std::max(1, h - 4));
+        const SDL_Color c{255, 255, 255, 255};
+        small.push_back({{x, y}, c, {0.5f, 0.5f}});
+        small.push_back({{x + 2, y}, c, {0.51f, 0.5f}});
+        small.push_back({{x, y + 2}, c, {0.5f, 0.51f}});
+    }
+    auto timedTriangles = [&] {
+        std::vector<double> ms;
+        for (int rep = 0; rep < 30; ++rep) {
+            clock.tick();
+            const double a = now();
+            clear(sdl);
+            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_RenderGeometry(sdl, tex, small.data(), int(small.size()), nullptr, 0);
+            SDL_RenderPresent(sdl);
+            ms.push_back((now() - a) * 1e3);
+            clock.waitForNextFrame();
+        }
+        return bench::median(ms);
+    };
     FillRate f;
     f.emptyMs = timed(SDL_BLENDMODE_BLEND, 0);
+    f.triangleUs = std::max(0.0, timedTriangles() - f.emptyMs) * 1e3 / kTriangles;
     const double px = double(w) * double(h) * kLayers;
     f.blendedNs = std::max(0.0, timed(SDL_BLENDMODE_BLEND, kLayers) - f.emptyMs) * 1e6 / px;
     f.opaqueNs = std::max(0.0, timed(SDL_BLENDMODE_NONE, kLayers) - f.emptyMs) * 1e6 / px;
@@ -514,6 +541,7 @@ int windowChild(const std::string& root, bool oneThread) {
     bench::report("fill_blended_ns_per_px", fill.blendedNs);
     bench::report("fill_opaque_ns_per_px", fill.opaqueNs);
     bench::report("fill_empty_frame_ms", fill.emptyMs);
+    bench::report("fill_triangle_us", fill.triangleUs);
     bench::report("frame_blended_mpx", bench::median(blendedPx) * 1e-6);
     bench::report("frame_opaque_mpx", bench::median(opaquePx) * 1e-6);
     bench::report("frame_fill_ms", bench::median(fillMs));

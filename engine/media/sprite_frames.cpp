@@ -108,14 +108,18 @@ static float listToSheet(const std::string& listName, const Texture* texture) {
 
 int SpriteFrameCache::addFramesFromFile(const std::string& listName, Texture* texture) {
     std::string text;
-    return readList(listName, text) ? addFrames(text, listName, texture, listToSheet(listName, texture)) : 0;
+    if (!readList(listName, text)) return 0;
+    const int added = addFrames(text, listName, texture, listToSheet(listName, texture));
+    if (added > 0) remember(listName, texture);
+    return added;
 }
 
 int SpriteFrameCache::addFramesFromText(const std::string& text, const std::string& listName, Texture* texture) {
     return addFrames(text, listName, texture, 1.f);
 }
 
-int SpriteFrameCache::addFrames(const std::string& text, const std::string& listName, Texture* texture, float scale) {
+int SpriteFrameCache::addFrames(const std::string& text, const std::string& listName, Texture* texture, float scale,
+                                bool meshesOnly) {
     rapidjson::Document doc;
     if (!parseList(text, listName, doc)) return 0;
     if (!texture) {
@@ -135,16 +139,21 @@ int SpriteFrameCache::addFrames(const std::string& text, const std::string& list
             log::debugf("frames", "%s: frame %s has no usable rect, skipped", listName.c_str(), name.c_str());
             continue;
         }
-        SpriteFrame* frame = SpriteFrame::create(texture, Rect(r[0], r[1], r[2], r[3]), name);
-        if (const json::Value* mesh = json::member(it->value, "mesh")) {
-            Mesh m;
-            if (readMesh(*mesh, r, scale, m)) {
-                frame->setMesh(std::move(m));
-            } else {
-                log::debugf("frames", "%s: frame %s has no usable mesh, drawn whole", listName.c_str(), name.c_str());
-            }
+        SpriteFrame* frame = nullptr;
+        if (meshesOnly) {
+            const auto known = frames_.find(name);
+            if (known == frames_.end() || known->second->texture() != texture) continue;
+            frame = known->second.get();
+        } else {
+            frame = SpriteFrame::create(texture, Rect(r[0], r[1], r[2], r[3]), name);
         }
-        frames_[name] = frame;
+        Mesh m;
+        if (const json::Value* mesh = json::member(it->value, "mesh"); mesh && !readMesh(*mesh, r, scale, m)) {
+            log::debugf("frames", "%s: frame %s has no usable mesh, drawn whole", listName.c_str(), name.c_str());
+            m = Mesh{};
+        }
+        frame->setMesh(std::move(m));
+        if (!meshesOnly) frames_[name] = frame;
         ++added;
     }
     return added;
@@ -161,7 +170,25 @@ int SpriteFrameCache::addFramesFromFile(const std::string& listName) {
     }
     Texture* tex = TextureCache::get().load(image);
     if (!tex) return 0;
-    return addFrames(text, listName, tex, listToSheet(listName, tex));
+    const int added = addFrames(text, listName, tex, listToSheet(listName, tex));
+    if (added > 0) remember(listName, tex);
+    return added;
+}
+
+void SpriteFrameCache::remember(const std::string& listName, Texture* texture) {
+    for (const auto& list : lists_) {
+        if (list.first == listName && list.second.get() == texture) return;
+    }
+    lists_.emplace_back(listName, texture);
+}
+
+void SpriteFrameCache::reloadMeshes() {
+    for (const auto& [listName, texture] : lists_) {
+        std::string text;
+        if (texture && readList(listName, text)) {
+            addFrames(text, listName, texture.get(), listToSheet(listName, texture.get()), true);
+        }
+    }
 }
 
 void SpriteFrameCache::addFrame(const std::string& name, SpriteFrame* frame) {
@@ -179,13 +206,17 @@ SpriteFrame* SpriteFrameCache::frame(const std::string& name) const {
 
 bool SpriteFrameCache::has(const std::string& name) const { return frames_.count(name) != 0; }
 void SpriteFrameCache::remove(const std::string& name) { frames_.erase(name); }
-void SpriteFrameCache::clear() { frames_.clear(); }
+void SpriteFrameCache::clear() {
+    frames_.clear();
+    lists_.clear();
+}
 
 void SpriteFrameCache::forgetEmptied() {
     for (auto it = frames_.begin(); it != frames_.end();) {
         const Texture* t = it->second->texture();
         it = t && !t->sdl() ? frames_.erase(it) : std::next(it);
     }
+    std::erase_if(lists_, [](const auto& list) { return !list.second || !list.second->sdl(); });
 }
 
 }  // namespace eng

@@ -728,6 +728,8 @@ int TextureCache::setDensity(int density) {
     for (auto& [path, region] : regions) {
         if (impl_->packed.count(path)) impl_->regions[path] = region;
     }
+    // The frames' meshes were computed from the old set's pixels: the new set has its own.
+    SpriteFrameCache::get().reloadMeshes();
     log::debugf("texture", "pictures at density %d: %d textures made again", files.density(), made);
     return made;
 }

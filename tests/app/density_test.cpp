@@ -237,6 +237,46 @@ TEST(Density, SwitchingInTheMiddleOfAGameKeepsEverySizeAndDrawsTheNewPixels) {
     EXPECT_EQ(stage.screenAs<GameScene>(), game);
 }
 
+// Each set's frame lists carry meshes computed from that set's own pixels, and a sheet
+// frame draws with the meshes of the set on screen: switching the density reads the new
+// set's meshes (as shares of the same rectangle), and switching back the old ones.
+TEST(Density, SheetFramesTakeTheMeshesOfTheSetOnScreen) {
+    const fs::path root = FRUIT_ASSET_ROOT;
+    // The first corner of a frame's mesh in a list, as shares of its rectangle.
+    auto firstCorner = [](const fs::path& list, const char* frame) {
+        rapidjson::Document doc;
+        const std::string text = fileText(list);
+        doc.Parse(text.c_str());
+        const auto& f = doc["frames"][frame];
+        const auto& r = f["rect"];
+        const auto& v = f["mesh"]["vertices"];
+        return eng::Vec2(float((v[0].GetDouble() - r[0].GetDouble()) / r[2].GetDouble()),
+                         float((v[1].GetDouble() - r[1].GetDouble()) / r[3].GetDouble()));
+    };
+    const char* stain = "Fruit_Mark_Red_1.png";
+    const eng::Vec2 one = firstCorner(root / "fruits.plist", stain),
+                    two = firstCorner(root / "2x" / "fruits.plist", stain);
+    EXPECT_NE(one, two) << "the density-2 mesh is the density-1 one scaled, not its own";
+
+    GameStage stage;
+    DensityOne restore;
+    LoadScene::playAfterLoading(1, 2);
+    ASSERT_TRUE(app::startGameApplication());
+    stage.driver->advance(3.f);
+    eng::SpriteFrame* frame = eng::SpriteFrameCache::get().frame(stain);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->mesh(), nullptr);
+    const eng::Size size = frame->size();
+    auto near = [](eng::Vec2 a, eng::Vec2 b) { return std::abs(a.x - b.x) < 1e-5f && std::abs(a.y - b.y) < 1e-5f; };
+    EXPECT_TRUE(near(frame->mesh()->points[0], one));
+    eng::Director::get().setDensityMode(2);
+    ASSERT_NE(frame->mesh(), nullptr);
+    EXPECT_TRUE(near(frame->mesh()->points[0], two));
+    EXPECT_EQ(frame->size(), size);
+    eng::Director::get().setDensityMode(1);
+    EXPECT_TRUE(near(frame->mesh()->points[0], one));
+}
+
 // Drawn 1:1 on a frame of 1600 x 960, a density-2 picture gives its own pixels: the renderer
 // samples the whole set, nothing is scaled up from density 1. The reference is the density-2
 // file itself, blended over the black frame; tolerance: 2 per channel.

@@ -78,13 +78,24 @@ public:
     // Drops the frames whose texture lost its renderer (called by Texture::releaseRenderer):
     // the sheets are loaded again for the next renderer.
     void forgetEmptied();
+    // Reads the meshes of the frames of every list registered from a file again, from the
+    // list the name finds now: after a switch of the pixel density (TextureCache::setDensity)
+    // that is the new set's, whose meshes were computed from its own pixels. Rectangles and
+    // sizes stay (the sets' numbers are exact multiples); a frame whose new list has no
+    // usable mesh is drawn as its quad.
+    void reloadMeshes();
     size_t size() const { return frames_.size(); }
 
 private:
     SpriteFrameCache() = default;
-    // `scale` takes the list's numbers to the texture's pixels.
-    int addFrames(const std::string& text, const std::string& listName, Texture* texture, float scale);
+    // `scale` takes the list's numbers to the texture's pixels. With meshesOnly, only the
+    // meshes of frames already registered against the texture are set.
+    int addFrames(const std::string& text, const std::string& listName, Texture* texture, float scale,
+                  bool meshesOnly = false);
     std::map<std::string, RefPtr<SpriteFrame>> frames_;
+    void remember(const std::string& listName, Texture* texture);
+    // The lists registered from files, with the texture their frames show.
+    std::vector<std::pair<std::string, RefPtr<Texture>>> lists_;
 };
 
 }  // namespace eng
