@@ -3,6 +3,7 @@
 //              [--extrude N] [--meshes] [--trim FRAME]...
 //              [--pictures OUT.plist --picture-root DIR [--picture NAME]...]
 //              [--like FRAMES.plist [--like-pictures PICTURES.plist] [--like-frame-dir DIR] --scale N]
+//              [--frame-scale FRAME N]...
 //              IN.png...
 // Each frame is named after its file ("Fruit_Qpg.png"); the frame list names the sheet
 // image by its base name. A frame named by --trim is cut to its visible pixels first.
@@ -10,7 +11,8 @@
 // their NAME, a path from the asset root. --like makes another density's twin of a sheet
 // packed before: the same places and sizes, times the scale (sheet_packer.h). --meshes
 // gives frames with wide transparent borders a tight mesh in the frame list, from the
-// pixels of this sheet's own inputs.
+// pixels of this sheet's own inputs. --frame-scale marks a frame drawn at N times the
+// sheet's density.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -57,6 +59,9 @@ int main(int argc, char** argv) {
             options.likePictures = value("--like-pictures");
         } else if (arg == "--like-frame-dir") {
             options.likeFrameDir = value("--like-frame-dir");
+        } else if (arg == "--frame-scale") {
+            const std::string frame = value("--frame-scale");
+            options.frameScale[frame] = std::atoi(value("--frame-scale").c_str());
         } else if (arg == "--scale") {
             options.scale = std::atoi(value("--scale").c_str());
         } else if (arg == "--max-size") {

@@ -218,6 +218,7 @@ std::string frameListJson(const std::string& imageName, const PackResult& packed
     for (const Placement& p : packed.frames) {
         out << (first ? "\n" : ",\n") << "    \"" << jsonEscape(p.name) << "\": { \"rect\": [" << p.x << ", " << p.y
             << ", " << p.w << ", " << p.h << "]";
+        if (p.scale != 1) out << ", \"scale\": " << p.scale;
         if (!p.mesh.empty()) {
             out << ",\n      \"mesh\": { \"vertices\": [";
             for (size_t i = 0; i < p.mesh.size(); ++i) {
@@ -303,8 +304,9 @@ static bool readLayout(const std::string& path, PackResult* layout, std::string*
             *error = path + ": frame \"" + it->name.GetString() + "\" has no rect of four integers";
             return false;
         }
+        const int scale = v.HasMember("scale") && v["scale"].IsInt() ? v["scale"].GetInt() : 1;
         layout->frames.push_back(
-            {it->name.GetString(), (*r)[0].GetInt(), (*r)[1].GetInt(), (*r)[2].GetInt(), (*r)[3].GetInt()});
+            {it->name.GetString(), (*r)[0].GetInt(), (*r)[1].GetInt(), (*r)[2].GetInt(), (*r)[3].GetInt(), scale});
     }
     return true;
 }
@@ -348,7 +350,7 @@ static bool likeLayout(const SheetOptions& options, const std::map<std::string, 
             cut = SDL_Rect{box.x * k, box.y * k, box.w * k, box.h * k};
         }
         (*cuts)[p.name] = cut;
-        packed->frames.push_back({p.name, p.x * k, p.y * k, p.w * k, p.h * k});
+        packed->frames.push_back({p.name, p.x * k, p.y * k, p.w * k, p.h * k, p.scale});
     }
     for (const auto& entry : images) {
         if (!listed.count(entry.first)) {
@@ -432,6 +434,16 @@ bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& opti
     if (!packed.ok) {
         *error = packed.error;
         return false;
+    }
+    for (Placement& p : packed.frames) {
+        if (auto s = options.frameScale.find(p.name); s != options.frameScale.end() && !like) p.scale = s->second;
+    }
+    for (const auto& [name, scale] : options.frameScale) {
+        if (!images.count(name) || scale < 1) {
+            *error = "frame \"" + name + "\" is given a scale of " + std::to_string(scale) +
+                     " but is not among the inputs, or the scale is below 1";
+            return false;
+        }
     }
     const int extrude = like ? options.extrude * options.scale : options.extrude;
     SurfacePtr sheet(SDL_CreateRGBSurfaceWithFormat(0, packed.width, packed.height, 32, SDL_PIXELFORMAT_RGBA32));

@@ -3,6 +3,7 @@
 // (max-rects, best short side fit), copies their pixels and writes the frame list of
 // docs/formats.md. Output depends only on the inputs' names and pixels, never on the
 // order in which they are given, so a rebuild produces the same bytes.
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct Placement {
     int y = 0;
     int w = 0;
     int h = 0;
+    int scale = 1;  // its picture is drawn at this many times the sheet's density
     // A tight mesh of the frame (docs/formats.md): its corners in the sheet's pixels and
     // index triples into them; empty for a frame drawn as its rectangle.
     std::vector<OutlinePoint> mesh;
@@ -79,6 +81,11 @@ struct SheetOptions {
     // less than their rectangle (frame_outline.h), computed from the pixels packed, so a
     // twin's meshes come from its own pixels.
     bool meshes = false;
+    // Frames whose picture is drawn at a multiple of the sheet's density, for a sprite shown
+    // at that scale (the big fruit, drawn twice its size): the list gives them "scale", and
+    // their design size is their rectangle over the sheet's density times it. A twin takes
+    // each frame's scale from the list it is like.
+    std::map<std::string, int> frameScale;
 };
 
 // Loads every input PNG (frame name = the file's base name) and every picture, packs them

@@ -66,10 +66,11 @@ bool readMesh(const json::Value& mesh, const float r[4], float scale, Mesh& out)
 }
 }  // namespace
 
-SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, std::string name) {
+SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, std::string name, float scale) {
     auto* f = new SpriteFrame();
     f->texture_ = texture;
-    const float d = texture ? float(texture->density()) : 1.f;
+    f->scale_ = scale >= 1.f ? scale : 1.f;
+    const float d = (texture ? float(texture->density()) : 1.f) * f->scale_;
     f->design_ = Rect(rect.origin.x / d, rect.origin.y / d, rect.size.width / d, rect.size.height / d);
     f->name_ = std::move(name);
     f->refreshUv();
@@ -77,7 +78,7 @@ SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, std::string
 }
 
 Rect SpriteFrame::rect() const {
-    const float d = texture_ ? float(texture_->density()) : 1.f;
+    const float d = (texture_ ? float(texture_->density()) : 1.f) * scale_;
     return Rect(design_.origin.x * d, design_.origin.y * d, design_.size.width * d, design_.size.height * d);
 }
 
@@ -145,7 +146,12 @@ int SpriteFrameCache::addFrames(const std::string& text, const std::string& list
             if (known == frames_.end() || known->second->texture() != texture) continue;
             frame = known->second.get();
         } else {
-            frame = SpriteFrame::create(texture, Rect(r[0], r[1], r[2], r[3]), name);
+            // A frame drawn for a larger sprite has more pixels than its sheet's density gives.
+            float frameScale = 1.f;
+            if (const rapidjson::Value* s = json::member(it->value, "scale"); s && s->IsNumber()) {
+                frameScale = std::clamp(float(s->GetDouble()), 1.f, 8.f);
+            }
+            frame = SpriteFrame::create(texture, Rect(r[0], r[1], r[2], r[3]), name, frameScale);
         }
         Mesh m;
         if (const json::Value* mesh = json::member(it->value, "mesh"); mesh && !readMesh(*mesh, r, scale, m)) {

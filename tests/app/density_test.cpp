@@ -178,6 +178,10 @@ TEST(Density, APictureAPackedPictureAndASheetFrameKeepTheirDesignSizeAtDensityTw
         EXPECT_EQ(two[i].region, one[i].region);
     }
     EXPECT_TRUE(one[3].region && one[4].region) << "the packed pictures come from their sheets";
+    // The big fruit is shown at scale 2: even at density 1 its frame has the pixels for that.
+    EXPECT_EQ(one[5].size, eng::Size(124, 132));
+    EXPECT_EQ(one[5].pixelWidth, 248);
+    EXPECT_EQ(two[5].pixelWidth, 496);
 }
 
 // A game switched to density 2 and back through the texture recreation: every node keeps its

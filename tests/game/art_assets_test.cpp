@@ -30,6 +30,7 @@ using Picture = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 struct FrameRect {
     int x = 0, y = 0, w = 0, h = 0;
+    int scale = 1;  // the list's "scale": pixels per design unit of the frame
 };
 
 const char* const kFruitStems[14] = {"Fruit_Qpg", "Fruit_Hgl", "Fruit_Hm", "Fruit_Hbl", "Fruit_Hg",
@@ -74,7 +75,8 @@ protected:
         }
         for (auto& f : doc["frames"].GetObject()) {
             const auto& r = f.value["rect"];
-            out[f.name.GetString()] = {r[0].GetInt(), r[1].GetInt(), r[2].GetInt(), r[3].GetInt()};
+            const int scale = f.value.HasMember("scale") ? f.value["scale"].GetInt() : 1;
+            out[f.name.GetString()] = {r[0].GetInt(), r[1].GetInt(), r[2].GetInt(), r[3].GetInt(), scale};
         }
         return out;
     }
@@ -144,8 +146,12 @@ TEST_F(ArtAssets, EveryFrameHasAPictureAndAnimationsKeepOneSize) {
             EXPECT_LE(r.h, whole.h + 4) << half;
         }
     }
-    // The big fruit is drawn at scale 2 and must fit the play area's height with room.
-    EXPECT_LE(fruits["Fruit_Lz_Frame_1.png"].h * 2, 300);
+    // The big fruit is drawn at scale 2 and must fit the play area's height with room; its
+    // frames have the pixels for that scale (the list's "scale": 2), so in design units they
+    // are half their rectangle.
+    const FrameRect big = fruits["Fruit_Lz_Frame_1.png"];
+    EXPECT_EQ(big.scale, 2);
+    EXPECT_LE(big.h / big.scale * 2, 300);
     auto combos = frames("keepcutTips");
     EXPECT_LE(combos["KeepCut_Count_50.png"].w * 1.2, 400);
 

@@ -3,8 +3,10 @@
 foreach(i 1 2 3 4)
   art_frame(fruits ${ART_SRC}/pieces/bomb.svg bomb${i} Fruit_Bmob_Jfzd_${i}.png)
 endforeach()
+# The big fruit is shown at scale 2: its frames have the pixels for that (248 x 264 for its
+# 124 x 132 units at density 1), so it is as sharp as the fruits around it.
 foreach(i 1 2 3 4 5)
-  art_frame(fruits ${ART_SRC}/pieces/lychee.svg lz${i} Fruit_Lz_Frame_${i}.png)
+  art_frame(fruits ${ART_SRC}/pieces/lychee.svg lz${i} Fruit_Lz_Frame_${i}.png SCALE 2)
 endforeach()
 # Stains: colour name, light, middle and dark shade of the juice.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ART_SRC}/templates/mark.svg.in)

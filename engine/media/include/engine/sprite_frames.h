@@ -17,8 +17,10 @@ namespace eng {
 
 class SpriteFrame : public Ref {
 public:
-    // `rect` is in pixels of the texture, origin at its top left.
-    static SpriteFrame* create(Texture* texture, const Rect& rect, std::string name = {});
+    // `rect` is in pixels of the texture, origin at its top left. `scale` > 1: the frame's
+    // picture has that many times the texture's density (drawn for a sprite shown that much
+    // larger), and its design size is smaller by as much.
+    static SpriteFrame* create(Texture* texture, const Rect& rect, std::string name = {}, float scale = 1.f);
     // The whole texture.
     static SpriteFrame* create(Texture* texture, std::string name = {});
 
@@ -42,7 +44,8 @@ private:
     SpriteFrame() = default;
     void refreshUv() const;
     RefPtr<Texture> texture_;
-    Rect design_;  // the rectangle over the texture's density
+    Rect design_;        // the rectangle over the texture's density (and the frame's scale)
+    float scale_ = 1.f;  // pixels per texture pixel of design
     // Worked out once per revision of the textures: it is read at every draw.
     mutable Rect uv_{0, 0, 1, 1};
     mutable unsigned uvRevision_ = 0;
