@@ -12,9 +12,15 @@
 // Each run is a fresh process; runs alternate; figures are medians (MB).
 //
 //   bench_memory [--asset-root DIR] [--runs N]
+//   bench_memory --trace N [--width W --height H]   where the memory is, every N frames of one
+//                                                     game run (a bare window's first)
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,7 +39,34 @@ double peakMb() {
     return double(u.ru_maxrss) / 1024.0;  // kB on Linux
 }
 
-int gameRun(const std::string& root, int width, int height) {
+// With --trace: one line every `every` frames of where the memory is (MB): the resident set
+// and its peak, anonymous and file-backed pages, what malloc has handed out and holds free,
+// and the pixels of live textures.
+struct Trace {
+    int every = 0;
+    int frame = 0;
+    void operator()(const char* where) {
+        if (every <= 0 || frame++ % every != 0) return;
+        std::ifstream status("/proc/self/status");
+        double rss = 0, hwm = 0, anon = 0, file = 0;
+        for (std::string key; status >> key;) {
+            double kb = 0;
+            if (key == "VmRSS:" && status >> kb) rss = kb / 1024;
+            if (key == "VmHWM:" && status >> kb) hwm = kb / 1024;
+            if (key == "RssAnon:" && status >> kb) anon = kb / 1024;
+            if (key == "RssFile:" && status >> kb) file = kb / 1024;
+        }
+        const struct mallinfo2 m = mallinfo2();
+        std::fprintf(stderr,
+                     "%5d %-6s rss %6.1f peak %6.1f anon %6.1f file %5.1f malloc used %6.1f free %6.1f mmap %5.1f "
+                     "textures %5.1f (%zu) pending %zu\n",
+                     frame - 1, where, rss, hwm, anon, file, double(m.uordblks) / 1048576, double(m.fordblks) / 1048576,
+                     double(m.hblkhd) / 1048576, double(eng::Texture::liveBytes()) / 1048576, eng::Texture::liveCount(),
+                     eng::TextureCache::get().pending());
+    }
+};
+
+int gameRun(const std::string& root, int width, int height, Trace trace = {}) {
     bench::llvmpipeThreads(true);
     bench::WindowGame game(root, width, height);
     if (!game.ok()) return 1;
@@ -42,6 +75,12 @@ int gameRun(const std::string& root, int width, int height) {
     // Frames take no time; each frame's wait moves the clock on to the next.
     game.window().setClock({[&now] { return now; }, [&now](double s) { now += s; }});
     game.start();
+    trace.every = trace.every > 0 ? trace.every : 0;
+    eng::Director& dir = eng::Director::get();
+    while (dir.totalTime() < 4.5) {
+        trace("menu");
+        if (!game.window().frame()) return 1;
+    }
     if (!bench::runToIdleMenu(game)) return 1;
     bench::report("menu_peak_mb", peakMb());
     GameManager::getInstance()->setBigLevelId(1);
@@ -49,6 +88,7 @@ int gameRun(const std::string& root, int width, int height) {
     eng::Director& d = eng::Director::get();
     d.runScene(GameScene::createScene());
     for (int i = 0; i < 60; ++i) {
+        trace("game");
         if (!game.window().frame()) return 1;
     }
     GameScene* scene = bench::runningGame();
@@ -58,6 +98,7 @@ int gameRun(const std::string& root, int width, int height) {
     int played = 0;
     for (; played < 60 * 40 && !scene->isPaused; ++played) {
         finger.beforeFrame(scene);
+        trace("play");
         if (!game.window().frame()) return 1;
     }
     if (played < 60 * 25) return 1;  // the game did not run
@@ -66,15 +107,34 @@ int gameRun(const std::string& root, int width, int height) {
     }
     bench::report("density", eng::TextureCache::get().density());
     bench::report("peak_mb", peakMb());
+    if (trace.every) {
+        std::ifstream in("/proc/self/smaps");
+        std::map<std::string, double> byName;
+        std::string line, name;
+        while (std::getline(in, line)) {
+            if (!line.empty() && std::isxdigit((unsigned char)line[0]) && line.find('-') < 16) {
+                std::istringstream l(line);
+                std::string a, b, c, d, e;
+                l >> a >> b >> c >> d >> e;
+                std::getline(l, name);
+                name = name.empty() ? "[anon]" : name;
+            } else if (line.rfind("Rss:", 0) == 0) {
+                byName[name] += std::atof(line.c_str() + 4) / 1024;
+            }
+        }
+        for (auto& [n, v] : byName)
+            if (v > 0.5) std::fprintf(stderr, "MAP %7.1f %s\n", v, n.c_str());
+    }
     return 0;
 }
 
-int bareRun(int width, int height) {
+int bareRun(int width, int height, bool trace = false) {
     bench::llvmpipeThreads(true);
     bench::BareWindow w(width, height);
     if (!w.ok()) return 1;
     SDL_RenderSetVSync(w.renderer(), 0);
     for (int i = 0; i < 60; ++i) w.present();
+    if (trace) Trace{1}("bare");
     bench::report("peak_mb", peakMb());
     return 0;
 }
@@ -84,6 +144,15 @@ int bareRun(int width, int height) {
 int main(int argc, char** argv) {
     const std::string root = bench::assetRootArg(argc, argv);
     const int runs = bench::intArg(argc, argv, "--runs", 2);
+    if (const int every = bench::intArg(argc, argv, "--trace", 0); every > 0) {
+        // One bare window's line, then the game run's (800 x 480, or --width/--height).
+        const int width = bench::intArg(argc, argv, "--width", 800),
+                  height = bench::intArg(argc, argv, "--height", 480);
+        if (bench::inChild([&] { return bareRun(width, height, true); }).empty()) return 1;
+        Trace t;
+        t.every = every;
+        return gameRun(root, width, height, t);
+    }
     std::vector<bench::Figures> game, bare, dense, denseBare;
     for (int i = 0; i < runs; ++i) {
         game.push_back(bench::inChild([&] { return gameRun(root, 800, 480); }));

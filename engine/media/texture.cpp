@@ -306,6 +306,14 @@ size_t Texture::liveCount() { return liveTextures().size(); }
 
 unsigned Texture::revision() { return textureRevision; }
 
+size_t Texture::liveBytes() {
+    size_t bytes = 0;
+    for (const Texture* t : liveTextures()) {
+        if (t->sdl_ && !t->sheet_ && !t->sizeOnly_) bytes += size_t(t->width_) * size_t(t->height_) * 4;
+    }
+    return bytes;
+}
+
 Texture* Texture::owning(SDL_Texture* texture) {
     if (!texture) return nullptr;
     for (Texture* t : liveTextures()) {
@@ -348,6 +356,9 @@ struct TextureCache::Impl {
     bool loadingSheet = false;
     // Preloads not yet completed, by path (loop thread only).
     std::unordered_map<std::string, std::shared_ptr<Request>> preloading;
+    // Every picture preload() was asked for since the last purge (resolved paths; a packed
+    // picture's sheet): kept by purgeUnused() although nothing holds it yet.
+    std::unordered_set<std::string> wanted;
     double budget = kDefaultCompletionBudget;
     bool preloadEnabled = true;
     bool pixelsEnabled = true;
@@ -588,6 +599,7 @@ void TextureCache::preload(const std::vector<std::string>& names) {
             log::debugf("texture", "image to preload not found: %s", name.c_str());
             continue;
         }
+        impl_->wanted.insert(path);
         if (impl_->byPath.count(path) || impl_->requested(path)) continue;
         auto req = std::make_shared<Impl::Request>();
         req->name = name;
@@ -644,6 +656,21 @@ void TextureCache::remove(const std::string& name) {
 void TextureCache::clear() {
     impl_->byPath.clear();
     impl_->regions.clear();
+}
+
+size_t TextureCache::purgeUnused() {
+    size_t dropped = 0;
+    // Regions first: each one holds its sheet. A region costs no pixels and is made again
+    // from its sheet when asked for, so only its sheet needs to be wanted.
+    auto held = [](const RefPtr<Texture>& t) { return t->refCount() > 1; };
+    for (auto it = impl_->regions.begin(); it != impl_->regions.end();) {
+        it = held(it->second) ? std::next(it) : (++dropped, impl_->regions.erase(it));
+    }
+    for (auto it = impl_->byPath.begin(); it != impl_->byPath.end();) {
+        it = held(it->second) || impl_->wanted.count(it->first) ? std::next(it) : (++dropped, impl_->byPath.erase(it));
+    }
+    impl_->wanted.clear();
+    return dropped;
 }
 
 size_t TextureCache::size() const { return impl_->byPath.size() + impl_->regions.size(); }

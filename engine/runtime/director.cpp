@@ -114,6 +114,9 @@ void Director::swapScenes() {
     }
     running_ = std::move(next_);
     next_.reset();
+    // The old scene is gone: what only it showed leaves the cache (the new scene holds its
+    // own, and the preloads it asked for are kept).
+    TextureCache::get().purgeUnused();
     if (running_) enterRunning();
 }
 

@@ -1,6 +1,9 @@
 #include "engine/driver.h"
 
 #include <SDL_image.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -207,6 +210,15 @@ void preciseSleep(double seconds) {
 WindowDriver::WindowDriver(const std::string& title, int width, int height) {
     // Real time: a frame makes textures for a few milliseconds at most and leaves the rest.
     TextureCache::get().setCompletionBudget(TextureCache::kDefaultCompletionBudget);
+#if defined(__GLIBC__)
+    // Pictures are big blocks that come and go: a decoded one lives until its upload, the GL
+    // driver's copy of a texture (a software rasteriser keeps it in malloc's memory) until the
+    // texture goes. glibc maps blocks from 128 KiB up on their own, but once such a block is
+    // freed it raises that threshold to the freed block's size, after which pictures come from
+    // the heap and the holes they leave stay resident (about 10 MB of a menu and a game). A
+    // fixed threshold keeps them mapped, so a freed picture goes back to the system at once.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");  // a named driver turns batching off otherwise
     // A driver named in SDL_VIDEODRIVER (or the hint) is used as it is, an invisible one too
     // (tests); otherwise only drivers that show a window are tried.

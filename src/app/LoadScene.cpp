@@ -9,12 +9,8 @@
 #include "engine/sprite_frames.h"
 #include "engine/texture.h"
 #include "game/GameScene.h"
-#include "menus/BigLevelScene.h"
-#include "menus/LevelScene.h"
 #include "menus/MainScene.h"
 #include "state/GameManager.h"
-#include "ui/AboutLayer.h"
-#include "ui/FreeGift.h"
 #include "ui/Sound.h"
 
 eng::Scene* LoadScene::createScene() {
@@ -61,22 +57,13 @@ bool LoadScene::init() {
         });
     }
 
-    // The later screens' pictures decode on the loader after the sheets while this screen is
-    // up, so that building a screen or opening one of its dialogs finds them cached.
+    // The next screen's pictures decode on the loader after the sheets while this screen is
+    // up, so that building it finds them cached (it asks for the ones after it itself).
     eng::TextureCache::get().preload(preloadedImages());
     return true;
 }
 
 std::vector<std::string> LoadScene::preloadedImages() {
-    std::vector<std::string> files;
-    for (const std::vector<std::string>& list : {MainScene::images(), BigLevelScene::images(), LevelScene::images(),
-                                                 FreeGift::images(), AboutLayer::images()}) {
-        files.insert(files.end(), list.begin(), list.end());
-    }
-    // A game asked for on the command line comes right after this screen.
-    if (playChapter != 0) {
-        const std::vector<std::string> game = GameScene::images(playChapter);
-        files.insert(files.end(), game.begin(), game.end());
-    }
-    return files;
+    // A game asked for on the command line comes right after this screen instead of the menu.
+    return playChapter != 0 ? GameScene::images(playChapter) : MainScene::images();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The first scene on screen: the loading layout, the three sprite sheets requested from the
 // texture loader, and after one second the menu music and the main menu. Behind the sheets
-// the loader decodes the menus' pictures, so that no screen switch decodes on the loop
+// the loader decodes the menu's pictures, so that building it decodes none on the loop
 // thread.
 #include <string>
 #include <vector>
@@ -30,8 +30,8 @@ public:
     };
     // How long the loading screen stays up.
     static constexpr float kShowSeconds = 1.0f;
-    // The pictures preloaded behind the sheets: every picture of the screens after this one
-    // and of their dialogs (each screen's images()).
+    // The pictures preloaded behind the sheets: those of the screen after this one (the main
+    // menu's, or a game's under playAfterLoading).
     static std::vector<std::string> preloadedImages();
 
     // Content authors and tests (`fruitgame --play C L`): the loading screen leads straight

@@ -13,11 +13,14 @@
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
 #include "host/JniUtil.h"
 #include "state/Chapters.h"
 #include "state/GameManager.h"
 #include "state/Random.h"
 #include "ui/ButtonFeel.h"
+#include "ui/FreeGift.h"
+#include "ui/ImageLists.h"
 #include "ui/Sound.h"
 #include "ui/Toast.h"
 #include "ui/UIUtils.h"
@@ -40,13 +43,15 @@ const char* const GameScene::kDoublingImage = "freeGift/GamePrompt_Dialog_Btn_Do
 eng::Scene* GameScene::createScene() { return createSceneWith<GameScene>(); }
 GameScene* GameScene::create() { return createLayer<GameScene>(); }
 
-std::vector<std::string> GameScene::images(int chapter) {
+std::vector<std::string> GameScene::images(int chapter, int onlyLevel) {
     std::vector<std::string> files;
     auto add = [&files](const std::vector<std::string>& more) { files.insert(files.end(), more.begin(), more.end()); };
     for (const char* layout : {kGameLayout, kDialogLayout, kFlashLayout}) add(eng::layoutImages(layout));
     // The help pages, lessons and message dialog of the chapter's scripted moments.
     bool help = false, lessons = false, message = false;
+    auto levels = [onlyLevel](int level) { return onlyLevel == 0 || level == onlyLevel; };
     for (int level = 1; level <= chapters::kLevelsPerChapter; ++level) {
+        if (!levels(level)) continue;
         const rules::LevelMoments m = rules::momentsOf(chapter, level);
         help = help || m.firstHelpPage > 0;
         lessons = lessons || m.itemLessons;
@@ -57,8 +62,9 @@ std::vector<std::string> GameScene::images(int chapter) {
     if (message) add(Toast::images());
     const std::string c = std::to_string(chapter);
     files.push_back("res/img/Background/Bg_Game_" + c + ".jpg");
-    for (int level = 1; level <= chapters::kLevelsPerChapter; ++level)
-        files.push_back(c + "/GamePrompt_" + std::to_string(level) + ".png");
+    for (int level = 1; level <= chapters::kLevelsPerChapter; ++level) {
+        if (levels(level)) files.push_back(c + "/GamePrompt_" + std::to_string(level) + ".png");
+    }
     for (int number : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 50, 100, 111}) {
         files.push_back("task_" + std::to_string(number) + ".png");
     }
@@ -69,6 +75,11 @@ std::vector<std::string> GameScene::images(int chapter) {
         if (eng::ParticleConfig::loadCached(juice, config) && !config.texture.empty()) files.push_back(config.texture);
     }
     return files;
+}
+
+std::vector<std::string> GameScene::preloadedImages() const {
+    const bool freeGift = freeGiftButton && freeGiftButton->visible();
+    return ui::joinImages({images(bigLevelId, levelId), freeGift ? FreeGift::images() : std::vector<std::string>{}});
 }
 
 GameScene::~GameScene() {
@@ -95,6 +106,7 @@ bool GameScene::init() {
     initUI();
     initEffect();
     enterGame();
+    eng::TextureCache::get().preload(preloadedImages());
 
     blade = makeBlade(haveEquipId);
     addChild(blade);

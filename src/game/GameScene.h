@@ -48,8 +48,13 @@ public:
     static eng::Scene* createScene();
     static GameScene* create();
     // The pictures a game of the chapter may load: its layouts', the chapter's background and
-    // goal pictures, the goal icons, the blades, the free-gift button and the message dialog.
-    static std::vector<std::string> images(int chapter);
+    // goal pictures, the goal icons, the blades, the free-gift button and the help pages,
+    // lessons and message dialog of its levels; of one level of it, or of any (level 0).
+    static std::vector<std::string> images(int chapter, int level = 0);
+    // What a game preloads as it is shown: its own pictures (the flash, help pages and lessons
+    // come later) and the free-gift dialog's when its button shows. The screens after it are
+    // preloaded when a dialog that leads there opens (showAction).
+    std::vector<std::string> preloadedImages() const;
 
     // ---- creation (GameScene.cpp)
     bool init() override;

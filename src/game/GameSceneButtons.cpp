@@ -3,6 +3,7 @@
 // action on release depends on the tag.
 #include "engine/action.h"
 #include "engine/director.h"
+#include "engine/texture.h"
 #include "game/GameScene.h"
 #include "host/JniUtil.h"
 #include "menus/LevelScene.h"
@@ -24,6 +25,12 @@ constexpr const char* kOpenSound = "btnclick.mp3";
 void GameScene::showAction(eng::Node* dialog) {
     UIUtils::runShowAction(dialog);
     sound::playEffect(kOpenSound);
+    // The screens this dialog leads to decode while it is up: the level grid from the pause
+    // and end dialogs, the main menu from the pause dialog.
+    if (dialog && (dialog == pauseLayer || dialog == overLayer || dialog == winLayer)) {
+        eng::TextureCache::get().preload(LevelScene::images(bigLevelId));
+    }
+    if (dialog && dialog == pauseLayer) eng::TextureCache::get().preload(MainScene::images());
 }
 
 void GameScene::goToLevelSelection() {

@@ -1,5 +1,6 @@
 #include "menus/BigLevelScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/action.h"
@@ -8,12 +9,15 @@
 #include "engine/layout.h"
 #include "engine/log.h"
 #include "engine/store.h"
+#include "engine/texture.h"
 #include "game/GameScene.h"
 #include "host/JniUtil.h"
 #include "menus/LevelScene.h"
 #include "menus/MainScene.h"
+#include "state/Chapters.h"
 #include "state/GameManager.h"
 #include "ui/ButtonFeel.h"
+#include "ui/ImageLists.h"
 #include "ui/Sound.h"
 #include "ui/UIUtils.h"
 
@@ -27,6 +31,17 @@ eng::Scene* BigLevelScene::createScene() { return createSceneWith<BigLevelScene>
 BigLevelScene* BigLevelScene::create() { return createLayer<BigLevelScene>(); }
 std::vector<std::string> BigLevelScene::images() { return eng::layoutImages(kLayout); }
 
+std::vector<std::string> BigLevelScene::preloadedImages() {
+    std::vector<std::string> files = ui::joinImages({images(), MainScene::images()});
+    const int open =
+        std::clamp(eng::Store::get().intValue(GameManager::kOpenBigLevelKey, 1), 1, chapters::kChapterCount);
+    for (int chapter = 1; chapter <= open; ++chapter) {
+        const std::vector<std::string> grid = LevelScene::images(chapter);
+        files.insert(files.end(), grid.begin(), grid.end());
+    }
+    return files;
+}
+
 bool BigLevelScene::init() {
     if (!BaseLayer::init()) return false;
     GameScene::isInGame = false;
@@ -37,6 +52,7 @@ bool BigLevelScene::init() {
     initUI();
     setLockStatus();
     enterGameAction();
+    eng::TextureCache::get().preload(preloadedImages());
 
     auto* keys = eng::KeyListener::create();
     keys->onReleased = [](eng::Key key) {

@@ -15,6 +15,9 @@ public:
     static BigLevelScene* create();
     // Every picture the screen loads when it is built (its layout's), for loading them ahead.
     static std::vector<std::string> images();
+    // What the screen preloads as it is shown: its own pictures, the main menu's (back) and
+    // the level grids of the open chapters.
+    static std::vector<std::string> preloadedImages();
 
     bool init() override;
 

@@ -17,6 +17,7 @@
 #include "state/Chapters.h"
 #include "state/GameManager.h"
 #include "ui/ButtonFeel.h"
+#include "ui/ImageLists.h"
 #include "ui/Sound.h"
 #include "ui/UIUtils.h"
 
@@ -30,13 +31,15 @@ std::string titleOf(int chapter) { return "title_" + std::to_string(chapter) + "
 eng::Scene* LevelScene::createScene() { return createSceneWith<LevelScene>(); }
 LevelScene* LevelScene::create() { return createLayer<LevelScene>(); }
 
-std::vector<std::string> LevelScene::images() {
+std::vector<std::string> LevelScene::images(int chapter) {
     std::vector<std::string> files = eng::layoutImages(kLayout);
-    for (int chapter = 1; chapter <= chapters::kChapterCount; ++chapter) {
-        files.push_back(backgroundOf(chapter));
-        files.push_back(titleOf(chapter));
-    }
+    files.push_back(backgroundOf(chapter));
+    files.push_back(titleOf(chapter));
     return files;
+}
+
+std::vector<std::string> LevelScene::preloadedImages(int chapter) {
+    return ui::joinImages({images(chapter), BigLevelScene::images(), GameScene::images(chapter)});
 }
 
 bool LevelScene::init() {
@@ -48,7 +51,7 @@ bool LevelScene::init() {
     chapter_ = GameManager::getInstance()->getBigLevelId();
     initUI();
     // The chapter's games are the next screens: their pictures decode while the grid shows.
-    eng::TextureCache::get().preload(GameScene::images(chapter_));
+    eng::TextureCache::get().preload(preloadedImages(chapter_));
 
     auto* keys = eng::KeyListener::create();
     keys->onReleased = [](eng::Key key) {

@@ -15,8 +15,11 @@ class LevelScene : public BaseLayer {
 public:
     static eng::Scene* createScene();
     static LevelScene* create();
-    // The pictures the grid may load, every chapter's (decoded ahead by the loading screen).
-    static std::vector<std::string> images();
+    // The pictures the grid of the chapter may load.
+    static std::vector<std::string> images(int chapter);
+    // What the grid preloads as it is shown: its own pictures, the chapter screen's (back)
+    // and a game's of the chapter.
+    static std::vector<std::string> preloadedImages(int chapter);
 
     bool init() override;
 

@@ -5,6 +5,7 @@
 #include "engine/input.h"
 #include "engine/layout.h"
 #include "engine/log.h"
+#include "engine/texture.h"
 #include "game/GameScene.h"
 #include "host/JniUtil.h"
 #include "menus/BigLevelScene.h"
@@ -13,6 +14,7 @@
 #include "ui/AboutLayer.h"
 #include "ui/ButtonFeel.h"
 #include "ui/FreeGift.h"
+#include "ui/ImageLists.h"
 #include "ui/Sound.h"
 #include "ui/UIUtils.h"
 
@@ -42,6 +44,10 @@ std::vector<std::string> MainScene::images() {
     return files;
 }
 
+std::vector<std::string> MainScene::preloadedImages() {
+    return ui::joinImages({images(), FreeGift::images(), AboutLayer::images(), BigLevelScene::images()});
+}
+
 bool MainScene::init() {
     if (!BaseLayer::init()) return false;
     GameScene::isInGame = false;
@@ -50,6 +56,7 @@ bool MainScene::init() {
     size_ = size();
     initUI();
     enterGameAction();
+    eng::TextureCache::get().preload(preloadedImages());
 
     // The back key does nothing on the title screen; the listener keeps it from reaching
     // anything else.

@@ -16,6 +16,9 @@ public:
     // Every picture the menu may load when it is built (its layout's and the code-made
     // buttons'), for loading them ahead.
     static std::vector<std::string> images();
+    // What the menu preloads as it is shown: its own pictures, its dialogs' and the chapter
+    // screen's.
+    static std::vector<std::string> preloadedImages();
 
     bool init() override;
 

@@ -12,6 +12,7 @@
 #include "engine/sprite_frames.h"
 #include "engine/texture.h"
 #include "game/GameScene.h"
+#include "game/LevelMoments.h"
 #include "menus/BigLevelScene.h"
 #include "menus/LevelScene.h"
 #include "menus/MainScene.h"
@@ -134,9 +135,10 @@ TEST(LoadScene, AMissingOrDamagedSheetImageLeavesTheOthersAndTheSwitch) {
     }
 }
 
-// Behind the sheets the loader decodes every picture of the menus and their dialogs, so
-// that no screen switch and no dialog after the loading screen decodes one on the loop
-// thread (a picture added to a screen but not to its images() list fails here).
+// Every screen preloads, as it is shown, the pictures of the screens and dialogs one tap away
+// (the loading screen the menu's), so that no screen switch and no dialog after the loading
+// screen decodes one on the loop thread (a picture added to a screen but not to its images()
+// list fails here), while what no screen near the running one needs leaves memory.
 TEST(LoadScene, ScreensAndDialogsAfterItDecodeNoPictureOnTheLoopThread) {
     GameStage stage;
     FakeHost host;
@@ -147,11 +149,17 @@ TEST(LoadScene, ScreensAndDialogsAfterItDecodeNoPictureOnTheLoopThread) {
     stage.step();
     finishLoads(stage);
     const size_t decoded = cache.decodedOnDemand();
-    EXPECT_NE(cache.find("res/img/chapters/chapter_bg.jpg"), nullptr) << "preloaded";
+    constexpr const char* kMenuBackground = "res/img/home/menu_bg.jpg";
+    constexpr const char* kChaptersBackground = "res/img/chapters/chapter_bg.jpg";
+    constexpr const char* kGridBackground = "res/img/Background/LevelBg_1.jpg";
+    EXPECT_NE(cache.find(kMenuBackground), nullptr) << "preloaded";
+    EXPECT_EQ(cache.find(kChaptersBackground), nullptr) << "two screens away";
 
     stage.driver->advance(4.0f, 1.f / 60.f);
     MainScene* menu = stage.screenAs<MainScene>();
     ASSERT_NE(menu, nullptr);
+    EXPECT_NE(cache.find(kChaptersBackground), nullptr) << "preloaded by the menu";
+    EXPECT_EQ(cache.find("res/img/loading/loading_bg.jpg"), nullptr) << "its screen is gone";
     stage.tapNode(menu->startBtn);  // a new player: the award dialog
     stage.driver->advance(1.0f, 1.f / 60.f);
     stage.tapNode(UIUtils::seekNodeByName(menu->loginLayer, "IsOk_btn"));
@@ -183,17 +191,26 @@ TEST(LoadScene, ScreensAndDialogsAfterItDecodeNoPictureOnTheLoopThread) {
     ASSERT_NE(stage.screenAs<LevelScene>(), nullptr);
     stage.step();
     for (int level : {1, 4}) {
+        SCOPED_TRACE(level);
         GameManager::getInstance()->setLevelId(level);
         eng::Director::get().replaceScene(GameScene::createScene());
         stage.step();
         GameScene* game = stage.screenAs<GameScene>();
         ASSERT_NE(game, nullptr);
+        EXPECT_EQ(cache.find(kMenuBackground), nullptr);
+        EXPECT_EQ(cache.find(kChaptersBackground), nullptr);
+        EXPECT_EQ(cache.find(kGridBackground), nullptr) << "until a dialog leads there";
         game->startGame();  // 1-4: the message first
         game->startGame1();
-        game->newerHelp();
+        if (rules::momentsOf(1, level).itemLessons) game->newerHelp();  // 1-1's lessons
         game->cutBomb();
         game->setGameTime(-game->remainingTime);
         stage.driver->advance(0.5f, 1.f / 60.f);
+        EXPECT_NE(cache.find(kGridBackground), nullptr) << "preloaded by the end dialog";
+        // Back to the grid as the end dialog's buttons go (its help page covers them here).
+        eng::Director::get().replaceSceneWithFade(LevelScene::createScene(), 1.f);
+        stage.driver->advance(1.1f, 1.f / 60.f);
+        ASSERT_NE(stage.screenAs<LevelScene>(), nullptr);
     }
     EXPECT_EQ(cache.decodedOnDemand(), decoded);
 

@@ -211,6 +211,43 @@ TEST(TextureCache, PreloadsArriveWithinTheBudgetAndFeedLoad) {
     EXPECT_EQ(cache.decodedOnDemand(), decoded + 1);
 }
 
+// A scene replacing another takes the pictures only the old one showed out of memory: what
+// a node, a frame or anything else holds stays, and so do the pictures the new scene asked
+// to preload, until the replace after it.
+TEST(TextureCache, ASceneReplaceDropsTheTexturesNothingHolds) {
+    MediaStage stage;
+    TextureCache& cache = TextureCache::get();
+    Texture* photo = cache.load("photo.jpg");
+    RefPtr<Texture> held(cache.load("dot.png"));
+    SpriteFrameCache::get().addFrame("whole", SpriteFrame::create(cache.load("sheet.png")));
+    ASSERT_TRUE(photo && held && cache.find("sheet.png"));
+    const size_t live = Texture::liveCount(), bytes = Texture::liveBytes();
+    cache.preload({"gradient.png", "dot.png"});  // the next screen's
+    cache.finishAll();
+    ASSERT_NE(cache.find("gradient.png"), nullptr);
+
+    Director::get().replaceScene(Scene::create());
+    stage.step();
+    EXPECT_EQ(cache.find("photo.jpg"), nullptr);
+    EXPECT_EQ(cache.find("dot.png"), held.get());
+    EXPECT_NE(cache.find("sheet.png"), nullptr) << "a frame holds it";
+    EXPECT_NE(cache.find("gradient.png"), nullptr) << "preloaded for the new scene";
+    EXPECT_EQ(Texture::liveCount(), live) << "the photo is gone, the gradient came";
+    EXPECT_EQ(Texture::liveBytes(),
+              bytes - 16 * 16 * 4 +
+                  size_t(cache.find("gradient.png")->width()) * size_t(cache.find("gradient.png")->height()) * 4);
+
+    // Nothing asked for the gradient since: the next replace drops it; the held ones stay.
+    Director::get().replaceScene(Scene::create());
+    stage.step();
+    EXPECT_EQ(cache.find("gradient.png"), nullptr);
+    EXPECT_EQ(cache.find("dot.png"), held.get());
+    EXPECT_NE(cache.find("sheet.png"), nullptr);
+    const size_t decoded = cache.decodedOnDemand();
+    EXPECT_NE(cache.load("photo.jpg"), nullptr);
+    EXPECT_EQ(cache.decodedOnDemand(), decoded + 1) << "decoded again";
+}
+
 // A render device reset keeps the SDL renderer but loses every texture on it: each kind is
 // made anew on the same renderer, with the same size and pixels, and a texture whose file
 // changed size meanwhile is left empty rather than drawn wrong.

@@ -109,6 +109,9 @@ public:
     // Raised whenever textures may have new pixel sizes (recreateAll): frames compare it
     // to work their uv out again.
     static unsigned revision();
+    // Bytes of pixels the live textures with pixels of their own hold on the GPU side
+    // (4 a pixel; regions share their sheet's; tests and benchmarks).
+    static size_t liveBytes();
     // The live texture object that owns this SDL texture (null for none; tests and
     // benchmarks name draw calls by it).
     static Texture* owning(SDL_Texture* texture);
@@ -158,9 +161,9 @@ public:
     // A file already in the cache completes at the next runCompletions() without decoding.
     void loadAsync(const std::string& name, Completion done);
     // Decodes these pictures on the worker and caches their textures as they arrive, with no
-    // completion (names already cached or on their way are skipped; an unknown name is
-    // logged). A load() that comes first takes a finished decode over instead of decoding
-    // again.
+    // completion (names already cached or on their way are not decoded again; an unknown name
+    // is logged). A load() that comes first takes a finished decode over instead of decoding
+    // again. Every picture named, cached or not, is wanted until the next purgeUnused().
     void preload(const std::vector<std::string>& names);
     // Off: preload() does nothing, and every picture decodes when it is first used (for
     // comparisons). On by default.
@@ -211,6 +214,13 @@ public:
     // Design sizes stay. Returns the textures made; 0 when nothing changed.
     int setDensity(int density);
     int density() const;
+
+    // Forgets every cached texture that nothing else holds (no node, frame, region or other
+    // owner) and that no preload() since the last purge asked for, and returns how many: the
+    // director calls it when a scene replaces another, so a screen's pictures live as long as
+    // the screen or the frames that show them, and the pictures preloaded for the screens a
+    // screen leads to wait in the cache. Decodes under way are not touched.
+    size_t purgeUnused();
 
     void remove(const std::string& name);
     // Forgets every cached texture (nodes that use one keep it alive).
