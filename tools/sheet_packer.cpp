@@ -304,9 +304,13 @@ static bool readLayout(const std::string& path, PackResult* layout, std::string*
             *error = path + ": frame \"" + it->name.GetString() + "\" has no rect of four integers";
             return false;
         }
-        const int scale = v.HasMember("scale") && v["scale"].IsInt() ? v["scale"].GetInt() : 1;
-        layout->frames.push_back(
-            {it->name.GetString(), (*r)[0].GetInt(), (*r)[1].GetInt(), (*r)[2].GetInt(), (*r)[3].GetInt(), scale});
+        Placement& frame = layout->frames.emplace_back();
+        frame.name = it->name.GetString();
+        frame.x = (*r)[0].GetInt();
+        frame.y = (*r)[1].GetInt();
+        frame.w = (*r)[2].GetInt();
+        frame.h = (*r)[3].GetInt();
+        frame.scale = v.HasMember("scale") && v["scale"].IsInt() ? v["scale"].GetInt() : 1;
     }
     return true;
 }
@@ -350,7 +354,13 @@ static bool likeLayout(const SheetOptions& options, const std::map<std::string, 
             cut = SDL_Rect{box.x * k, box.y * k, box.w * k, box.h * k};
         }
         (*cuts)[p.name] = cut;
-        packed->frames.push_back({p.name, p.x * k, p.y * k, p.w * k, p.h * k, p.scale});
+        Placement& frame = packed->frames.emplace_back();
+        frame.name = p.name;
+        frame.x = p.x * k;
+        frame.y = p.y * k;
+        frame.w = p.w * k;
+        frame.h = p.h * k;
+        frame.scale = p.scale;
     }
     for (const auto& entry : images) {
         if (!listed.count(entry.first)) {
