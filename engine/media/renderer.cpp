@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/log.h"
+#include "engine/soft_triangles.h"
 
 namespace eng {
 namespace {
@@ -12,7 +13,12 @@ namespace {
 char opaqueMark;
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
+bool Renderer::isSoftware(SDL_Renderer* sdl) {
+    SDL_RendererInfo info;
+    return sdl && SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl), software_(isSoftware(sdl)) {
     vertices_.resize(4096);
     indices_.resize(6144);
     vertexRoom_ = vertices_.size();
@@ -96,8 +102,18 @@ void Renderer::send() {
         } else {
             SDL_SetRenderDrawBlendMode(sdl_, b.mode);
         }
-        if (SDL_RenderGeometry(sdl_, b.texture, vertices_.data() + b.firstVertex, int(b.vertexCount),
-                               indices_.data() + b.firstIndex, int(b.indexCount)) != 0) {
+        const SDL_Vertex* v = vertices_.data() + b.firstVertex;
+        const int* idx = indices_.data() + b.firstIndex;
+        int vertexCount = int(b.vertexCount), indexCount = int(b.indexCount);
+        int tw = 0, th = 0;
+        if (software_ && b.texture && SDL_QueryTexture(b.texture, nullptr, nullptr, &tw, &th) == 0 &&
+            splitForSoftware(v, idx, b.indexCount, tw, th, splitVertices_, splitIndices_)) {
+            v = splitVertices_.data();
+            idx = splitIndices_.data();
+            vertexCount = int(splitVertices_.size());
+            indexCount = int(splitIndices_.size());
+        }
+        if (SDL_RenderGeometry(sdl_, b.texture, v, vertexCount, idx, indexCount) != 0) {
             log::debugf("renderer", "draw failed: %s", SDL_GetError());
         }
     }

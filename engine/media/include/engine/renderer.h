@@ -48,6 +48,7 @@ public:
     // next frame is sent whatever it holds.
     void setSdl(SDL_Renderer* sdl) {
         sdl_ = sdl;
+        software_ = isSoftware(sdl);
         invalidate();
     }
 
@@ -170,7 +171,13 @@ private:
         std::vector<Batch> batches;
     };
 
+    static bool isSoftware(SDL_Renderer* sdl);
+
     SDL_Renderer* sdl_;
+    // SDL's software rasteriser: big triangles go out split (soft_triangles.h), into these.
+    bool software_ = false;
+    std::vector<SDL_Vertex> splitVertices_;
+    std::vector<int> splitIndices_;
     std::vector<SDL_Vertex> vertices_;  // the whole frame's
     std::vector<int> indices_;
     std::vector<Batch> batches_;
