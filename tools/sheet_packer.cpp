@@ -93,7 +93,13 @@ bool tryPack(const std::vector<PackItem>& items, int sheetW, int sheetH, int pad
     for (const PackItem& item : items) {
         Rect r{};
         if (!bin.insert(item.w + padding, item.h + padding, &r)) return false;
-        out->push_back({item.name, r.x + padding, r.y + padding, item.w, item.h, {}, {}});
+        // Field by field: a brace list would put its values into whatever fields come next.
+        Placement& placed = out->emplace_back();
+        placed.name = item.name;
+        placed.x = r.x + padding;
+        placed.y = r.y + padding;
+        placed.w = item.w;
+        placed.h = item.h;
     }
     return true;
 }

@@ -74,6 +74,7 @@ TEST(SheetPacker, PlacesEveryFrameInsideTheSheetWithPaddingAndIgnoresInputOrder)
         ASSERT_NE(in, items.end());
         EXPECT_EQ(a.w, in->w);
         EXPECT_EQ(a.h, in->h);
+        EXPECT_EQ(a.scale, 1) << "a frame is drawn at its sheet's density unless it is given a scale";
         EXPECT_GE(a.x, pad);
         EXPECT_GE(a.y, pad);
         EXPECT_LE(a.x + a.w + pad, result.width);
