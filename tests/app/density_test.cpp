@@ -28,12 +28,14 @@
 #include "engine/sprite_frames.h"
 #include "engine/texture.h"
 #include "game/GameScene.h"
+#include "support/frame_pixels.h"
 #include "support_game/game_stage.h"
 #include "support_game/mirror_root.h"
 
 namespace fs = std::filesystem;
 using testing_support::GameStage;
 using testing_support::LogCapture;
+using testing_support::pixelsOf;
 
 namespace {
 
@@ -50,16 +52,6 @@ std::string fileText(const fs::path& path) {
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
-}
-
-std::vector<uint8_t> pixelsOf(SDL_Surface* s) {
-    std::vector<uint8_t> out;
-    if (!s) return out;
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = static_cast<const uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch);
-        out.insert(out.end(), row, row + size_t(s->w) * 4);
-    }
-    return out;
 }
 
 // Every node below `root`, kept alive, with its size.

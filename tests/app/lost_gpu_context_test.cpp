@@ -13,21 +13,13 @@
 #include "engine/text_label.h"
 #include "engine/texture.h"
 #include "game/GameScene.h"
+#include "support/frame_pixels.h"
 #include "support_game/game_stage.h"
 
 using testing_support::GameStage;
+using testing_support::pixelsOf;
 
 namespace {
-std::vector<uint8_t> pixelsOf(SDL_Surface* s) {
-    std::vector<uint8_t> out;
-    if (!s) return out;
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = static_cast<const uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch);
-        out.insert(out.end(), row, row + size_t(s->w) * 4);
-    }
-    return out;
-}
-
 size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
     for (size_t i = 0; i < std::min(a.size(), b.size()); i += 4) n += std::memcmp(&a[i], &b[i], 4) != 0;
