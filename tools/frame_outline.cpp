@@ -216,9 +216,17 @@ Triangulation triangulate(const std::vector<P>& poly) {
 }
 
 // What drawing pieces costs a block rasteriser, in pixels filled: their area, the blocks
-// along inner edges shaded twice, and the setting up of every triangle.
-double costOf(double area, double innerEdges, size_t triangles, const OutlineOptions& options) {
-    return area + options.innerEdgeCost * innerEdges + options.triangleCost * double(triangles);
+// along their outline shaded whole, those along inner edges shaded twice, and the setting
+// up of every triangle.
+double costOf(double area, double outline, double innerEdges, size_t triangles, const OutlineOptions& options) {
+    return area + options.outlineCost * outline + options.innerEdgeCost * innerEdges +
+           options.triangleCost * double(triangles);
+}
+
+double perimeterOf(const std::vector<P>& poly) {
+    double sum = 0;
+    for (size_t i = 0; i < poly.size(); ++i) sum += length(poly[i], poly[(i + 1) % poly.size()]);
+    return sum;
 }
 
 }  // namespace
@@ -309,16 +317,17 @@ Outline frameOutline(const unsigned char* rgba, int width, int height, int pitch
     };
     auto outlineOf = [&](const std::vector<std::vector<P>>& pieces) {
         Outline o;
-        double inner = 0;
+        double inner = 0, outline = 0;
         for (const auto& piece : pieces) {
             const int base = int(o.points.size());
             o.points.insert(o.points.end(), piece.begin(), piece.end());
             o.area += areaOf(piece);
+            outline += perimeterOf(piece);
             const Triangulation t = triangulate(piece);
             inner += t.innerEdges;
             for (int i : t.triangles) o.triangles.push_back(base + i);
         }
-        o.cost = costOf(o.area, inner, o.triangles.size() / 3, options);
+        o.cost = costOf(o.area, outline, inner, o.triangles.size() / 3, options);
         return o;
     };
     // Apart, or all in one piece when the parts' extra triangles cost more than they save;
@@ -331,7 +340,7 @@ Outline frameOutline(const unsigned char* rgba, int width, int height, int pitch
         Outline one = outlineOf(whole);
         if (out.points.empty() || one.cost < out.cost) out = std::move(one);
     }
-    const double quad = costOf(double(width) * height, std::hypot(width, height), 2, options);
+    const double quad = costOf(double(width) * height, 2.0 * (width + height), std::hypot(width, height), 2, options);
     if (out.points.empty() || out.cost >= quad || out.area > options.maxAreaShare * double(width) * height) {
         return Outline{};
     }

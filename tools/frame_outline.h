@@ -33,12 +33,14 @@ struct OutlineOptions {
     int maxPoints = 8;
     // Pieces covering more than this share of the rectangle are not worth their triangles.
     double maxAreaShare = 0.9;
-    // What a triangle costs a rasteriser that shades blocks of pixels, in pixels filled:
-    // setting it up, and the blocks along each inner edge, shaded once for each of its two
-    // triangles (a pixel of edge length). The quad pays them too; the mesh is kept only
-    // when it costs less.
-    double triangleCost = 100;
-    double innerEdgeCost = 2;
+    // What a rasteriser that shades blocks of 4 x 4 pixels pays beyond the area, in pixels
+    // filled: setting up a triangle; the blocks along the outline, shaded whole (a pixel of
+    // outline costs about half a block's width); and the blocks along an inner edge, shaded
+    // once for each of its two triangles. The quad pays them too; the mesh is kept only when
+    // it costs less. (bench_busy_game measures a triangle at about 20 pixels' time.)
+    double triangleCost = 20;
+    double outlineCost = 2;
+    double innerEdgeCost = 4;
     // Corners are snapped to this fraction of a pixel (outwards, checked), so that the frame
     // list holds short exact numbers.
     int grid = 16;
