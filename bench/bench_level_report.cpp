@@ -1,16 +1,22 @@
 // What the level report costs and how it scales: `fruitgame --level-report N` run with its
-// affinity narrowed to 1, 2, 4 and 8 of the CPUs this process may use (the report starts one
-// worker per CPU it may use), each twice, alternating. Per run: wall seconds, CPU seconds of
-// the report and its workers, games a second per worker and CPU seconds per game.
+// affinity narrowed to 1, 2, 4 and 8 distinct CPUs of those this process may use (the report
+// starts one worker per CPU it may use), with N and with 2N games a level, alternating. The
+// extra games of the longer report over its extra wall time give what a worker plays a second
+// (and its extra CPU time the CPU a game) without what does not grow with the games: the
+// start of the report and its workers, the end of the last game, the report's own reading of
+// the level files. The load average before and after says what else the machine ran (narrow
+// the CPUs with taskset to keep clear of busy ones).
 //
-//   bench_level_report [--games N] [--runs R]      (N games a level, 24 levels; default 8)
+//   bench_level_report [--games N] [--runs R]      (N games a level, both players; default 16, 3 runs)
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,13 +24,16 @@
 
 namespace {
 
+// Games in a report of one game a level: 24 levels, each for both players.
+constexpr double kGamesPerN = 48;
+
 struct Run {
     double wall = 0, cpu = 0;
     bool ok = false;
 };
 
-// The report on the first `cpus` CPUs of this process's mask.
-Run report(int cpus, int games) {
+// The first `cpus` CPUs of this process's mask: distinct CPUs, one for each worker.
+cpu_set_t firstCpus(int cpus) {
     cpu_set_t mine, use;
     CPU_ZERO(&mine);
     CPU_ZERO(&use);
@@ -35,6 +44,21 @@ Run report(int cpus, int games) {
             ++taken;
         }
     }
+    return use;
+}
+
+std::string cpuList(int cpus) {
+    const cpu_set_t use = firstCpus(cpus);
+    std::string out;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (CPU_ISSET(c, &use)) out += (out.empty() ? "" : ",") + std::to_string(c);
+    }
+    return out;
+}
+
+// The report on the first `cpus` CPUs of this process's mask (it starts a worker for each).
+Run report(int cpus, int games) {
+    cpu_set_t use = firstCpus(cpus);
     const std::string exe = std::string(FRUIT_BINARY_DIR) + "/fruitgame";
     // Its table goes to a file: the summary line says the report was played through (it
     // ends with status 1 when the balance is outside its bounds, which is no failure here).
@@ -73,11 +97,17 @@ Run report(int cpus, int games) {
     return r;
 }
 
+// The load average over the last minute (what else the machine runs).
+double loadNow() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int games = bench::intArg(argc, argv, "--games", 8);
-    const int runs = bench::intArg(argc, argv, "--runs", 2);
+    const int games = bench::intArg(argc, argv, "--games", 16);
+    const int runs = bench::intArg(argc, argv, "--runs", 3);
     cpu_set_t mine;
     CPU_ZERO(&mine);
     sched_getaffinity(0, sizeof mine, &mine);
@@ -86,36 +116,54 @@ int main(int argc, char** argv) {
     for (int w : {1, 2, 4, 8}) {
         if (w <= available) counts.push_back(w);
     }
-    std::vector<std::vector<double>> perWorker(counts.size()), cpuPerGame(counts.size()), wall(counts.size());
+    // Every report is made twice, with N and 2N games a level: the second's extra games over
+    // the extra time are what a worker plays a second once it runs, without the start of the
+    // report and of its workers and the wait for the last game, which a short report is mostly
+    // made of (and which do not grow with the games).
+    const double small = kGamesPerN * games, big = 2 * small;
+    struct Figures {
+        std::vector<double> wallSmall, wallBig, rate, cpuPerGame, whole;
+    };
+    std::vector<Figures> f(counts.size());
+    const double loadBefore = loadNow();
     for (int r = 0; r < runs; ++r) {
         for (size_t i = 0; i < counts.size(); ++i) {
-            const Run run = report(counts[i], games);
-            if (!run.ok) {
+            const Run a = report(counts[i], games), b = report(counts[i], 2 * games);
+            if (!a.ok || !b.ok) {
                 std::fprintf(stderr, "the level report failed on %d CPUs\n", counts[i]);
                 return 1;
             }
-            const double played = 24.0 * games;
-            wall[i].push_back(run.wall);
-            perWorker[i].push_back(played / run.wall / counts[i]);
-            cpuPerGame[i].push_back(run.cpu / played);
+            f[i].wallSmall.push_back(a.wall);
+            f[i].wallBig.push_back(b.wall);
+            f[i].rate.push_back(b.wall > a.wall ? (big - small) / (b.wall - a.wall) / counts[i] : 0);
+            f[i].cpuPerGame.push_back((b.cpu - a.cpu) / (big - small));
+            f[i].whole.push_back(big / b.wall / counts[i]);
         }
     }
-    std::printf("level report, %d games a level (%d games), median of %d runs\n", games, 24 * games, runs);
-    std::printf("%8s %10s %18s %16s %18s\n", "workers", "wall_s", "games_per_s_worker", "cpu_s_per_game",
-                "per_worker/1_worker");
-    const double one = bench::median(perWorker[0]);
+    const double loadAfter = loadNow();
+    std::printf("level report, %d and %d games a level (%.0f and %.0f games, both players), median of %d runs\n", games,
+                2 * games, small, big, runs);
+    std::printf("one worker a CPU, CPUs %s of this process's; load average %.1f before, %.1f after\n",
+                cpuList(counts.back()).c_str(), loadBefore, loadAfter);
+    std::printf("%8s %8s %8s %9s %18s %15s %12s %18s\n", "workers", "wall_N", "wall_2N", "fixed_s",
+                "games_per_s_worker", "cpu_ms_per_game", "ratio_to_1", "whole_run_per_wkr");
+    const double one = bench::median(f[0].rate);
     double worst = 1.0;
     for (size_t i = 0; i < counts.size(); ++i) {
-        const double pw = bench::median(perWorker[i]);
-        worst = std::min(worst, pw / one);
-        std::printf("%8d %10.2f %18.2f %16.4f %18.3f\n", counts[i], bench::median(wall[i]), pw,
-                    bench::median(cpuPerGame[i]), pw / one);
+        const double rate = bench::median(f[i].rate);
+        // What the small report took beyond its games at that rate.
+        const double fixed = bench::median(f[i].wallSmall) - small / (rate * counts[i]);
+        worst = std::min(worst, one > 0 ? rate / one : 0);
+        std::printf("%8d %8.2f %8.2f %9.2f %18.1f %15.2f %12.3f %18.1f\n", counts[i], bench::median(f[i].wallSmall),
+                    bench::median(f[i].wallBig), fixed, rate, 1e3 * bench::median(f[i].cpuPerGame),
+                    one > 0 ? rate / one : 0, bench::median(f[i].whole));
     }
     bench::goal(
         6,
         "level report: games a second per worker within 20 % from 1 to " + std::to_string(counts.back()) + " workers",
-        "lowest " + bench::fixed(worst) + "x the one-worker rate; " + bench::fixed(bench::median(cpuPerGame[0]), 4) +
-            " CPU s a game on one worker",
+        "lowest " + bench::fixed(worst) + "x the one-worker rate (" + bench::fixed(one, 1) + " games/s); load " +
+            bench::fixed(loadBefore, 1) + "-" + bench::fixed(loadAfter, 1) + "; " +
+            bench::fixed(1e3 * bench::median(f[0].cpuPerGame), 2) + " CPU ms a game on one worker",
         worst >= 0.8);
     return 0;
 }

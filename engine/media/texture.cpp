@@ -67,6 +67,15 @@ SDL_Surface* convertedForUpload(SDL_Surface* s, const std::vector<Uint32>& forma
 
 // ---------------------------------------------------------------- Texture
 
+SDL_Texture* Texture::makeEmpty(SDL_Renderer* renderer) {
+    // The SDL texture of a picture without pixels only stands for it in batches: its size is
+    // the Texture's own, and one pixel costs no memory (a texture of the picture's size would
+    // be allocated and cleared by SDL, at every game of the level report).
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
 Texture* Texture::createFromSurface(Renderer* r, SDL_Surface* surface, const std::string& path, int density) {
     return surface ? make(r, surface, path, surfaceIsOpaque(surface), density) : nullptr;
 }
@@ -128,12 +137,11 @@ Texture* Texture::makeSizeOnly(Renderer* r, int width, int height, const std::st
         log::debugf("texture", "no renderer for '%s'", path.c_str());
         return nullptr;
     }
-    SDL_Texture* t = SDL_CreateTexture(r->sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    SDL_Texture* t = makeEmpty(r->sdl());
     if (!t) {
         log::debugf("texture", "cannot make a texture of '%s': %s", path.c_str(), SDL_GetError());
         return nullptr;
     }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     auto* tex = new Texture();
     tex->sdl_ = t;
     tex->owner_ = r->sdl();
@@ -229,8 +237,7 @@ bool Texture::remake(Renderer& r) {
             refuse(w, h);
             return false;
         }
-        sdl_ = SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-        if (sdl_) SDL_SetTextureBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        sdl_ = makeEmpty(r.sdl());
         owner_ = r.sdl();
         if (sdl_) {
             width_ = w;
@@ -662,7 +669,9 @@ size_t TextureCache::purgeUnused() {
     size_t dropped = 0;
     // Regions first: each one holds its sheet. A region costs no pixels and is made again
     // from its sheet when asked for, so only its sheet needs to be wanted.
-    auto held = [](const RefPtr<Texture>& t) { return t->refCount() > 1; };
+    // A picture without pixels costs no memory to keep, and making it again would read its
+    // file's header again (the level report's every game).
+    auto held = [](const RefPtr<Texture>& t) { return t->refCount() > 1 || !t->hasPixels(); };
     for (auto it = impl_->regions.begin(); it != impl_->regions.end();) {
         it = held(it->second) ? std::next(it) : (++dropped, impl_->regions.erase(it));
     }

@@ -125,6 +125,8 @@ private:
                          int density = 1);
     // A texture of that size with nothing in it, for the picture at `path`.
     static Texture* makeSizeOnly(Renderer* renderer, int width, int height, const std::string& path, int density = 1);
+    // The one-pixel SDL texture of a picture made from its size alone (nothing is drawn of it).
+    static SDL_Texture* makeEmpty(SDL_Renderer* renderer);
     // The SDL texture again from the file or the kept pixels, for `renderer`.
     bool remake(Renderer& renderer);
     SDL_Texture* sdl_ = nullptr;
@@ -216,7 +218,8 @@ public:
     int density() const;
 
     // Forgets every cached texture that nothing else holds (no node, frame, region or other
-    // owner) and that no preload() since the last purge asked for, and returns how many: the
+    // owner), that has pixels (one made from its size alone costs nothing to keep) and that no
+    // preload() since the last purge asked for, and returns how many: the
     // director calls it when a scene replaces another, so a screen's pictures live as long as
     // the screen or the frames that show them, and the pictures preloaded for the screens a
     // screen leads to wait in the cache. Decodes under way are not touched.
