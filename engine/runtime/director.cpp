@@ -85,7 +85,15 @@ void Director::setDensityMode(int mode) {
 }
 
 void Director::applyDensity() {
-    const int wanted = densityMode_ > 0 ? densityMode_ : densityFor(frameSize_, design_);
+    // The frame in window units, or the pixels drawn into when a high-density display gives
+    // the window more.
+    Size frame = frameSize_;
+    int w = 0, h = 0;
+    if (densityMode_ == 0 && renderer_ && renderer_->sdl() &&
+        SDL_GetRendererOutputSize(renderer_->sdl(), &w, &h) == 0) {
+        frame = Size(std::max(frame.width, float(w)), std::max(frame.height, float(h)));
+    }
+    const int wanted = densityMode_ > 0 ? densityMode_ : densityFor(frame, design_);
     TextureCache& cache = TextureCache::get();
     if (wanted != cache.density()) cache.setDensity(wanted);
 }

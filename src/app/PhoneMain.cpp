@@ -24,6 +24,8 @@ int runOnPhone(JNIEnv_* env, const PhoneLoop& loop) {
     window.setFullscreen(true);
     SDL_DisableScreenSaver();
     if (loop.clock.now || loop.clock.sleep) window.setClock(loop.clock);
+    // A phone's screen has two to three times the design's pixels: the density-2 pictures.
+    eng::Director::get().setDensityMode(0);
 
     launchGameApplication(*nativeStart());
     // Callbacks the host delivers on its own threads wait for the next frame of this one.

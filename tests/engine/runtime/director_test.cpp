@@ -97,3 +97,25 @@ TEST(Director, ExactFitStretchesEachAxisOnItsOwn) {
         EXPECT_NEAR(got.y, c.design.y, 1e-3f);
     }
 }
+
+TEST(Director, DensityTwoFromOneAndAHalfTimesTheDesignSizeInBothDirections) {
+    struct Case {
+        Size frame, design;
+        int density;
+    };
+    const Case cases[] = {
+        {{800, 480}, {800, 480}, 1},
+        {{1199, 720}, {800, 480}, 1},
+        {{1200, 720}, {800, 480}, 2},
+        {{1920, 1080}, {800, 480}, 2},
+        {{2400, 700}, {800, 480}, 1},
+        {{2560, 1440}, {800, 480}, 2},
+        // The host's tall design (800 x 960) needs a taller frame.
+        {{1920, 1080}, {800, 960}, 1},
+        {{1920, 1440}, {800, 960}, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Director::densityFor(c.frame, c.design), c.density)
+            << c.frame.width << " x " << c.frame.height << " over " << c.design.width << " x " << c.design.height;
+    }
+}

@@ -56,9 +56,10 @@ public:
     Vec2 pixelsToDesign(Vec2 pixels) const;
 
     // Pixel density of the pictures (TextureCache::setDensity): a mode of 1 or 2 holds that
-    // density; 0 (auto) follows the frame, density 2 while it is at least 1.5 times the
-    // design size in both directions (densityFor), switched at the start of the next step
-    // when the frame or the design size changes. 1 until a mode is set, so tests and headless
+    // density; 0 (auto) follows the frame (or the renderer's output, where a high-density
+    // display gives it more pixels), density 2 while it is at least 1.5 times the design size
+    // in both directions (densityFor), switched at the start of the next step when the frame
+    // or the design size changes. 1 until a mode is set, so tests and headless
     // runs draw at density 1.
     void setDensityMode(int mode);
     int densityMode() const { return densityMode_; }
