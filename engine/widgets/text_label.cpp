@@ -167,16 +167,20 @@ void TextLabel::relayout() {
 }
 
 void TextLabel::draw(Renderer& r, const Affine& world, Color4 color) const {
-    if (dirty_ || (texture_ && !texture_->sdl())) {
-        // Rendered at the first draw after a change (or after the renderer changed), when a
-        // renderer surely exists.
+    // At the pictures' density 2 the text is rendered at twice the font size, into the size
+    // its density-1 metrics give (relayout): the same node, the pixels of the screen.
+    const int density = TextureCache::get().density();
+    if (dirty_ || (texture_ && !texture_->sdl()) || density != renderedDensity_) {
+        // Rendered at the first draw after a change (or after the renderer or the density
+        // changed), when a renderer surely exists.
         dirty_ = false;
+        renderedDensity_ = density;
         texture_.reset();
-        TTF_Font* font = openFont(fontFile_, int(std::lround(fontSize_)));
+        TTF_Font* font = openFont(fontFile_, int(std::lround(fontSize_ * float(density))));
         if (font && !text_.empty()) {
             SDL_Surface* s = TTF_RenderUTF8_Blended(font, text_.c_str(), SDL_Color{255, 255, 255, 255});
             if (s) {
-                texture_ = Texture::createFromSurface(&r, s);
+                texture_ = Texture::createFromSurface(&r, s, {}, density);
                 SDL_FreeSurface(s);
             } else {
                 log::debugf("text", "cannot render text: %s", TTF_GetError());

@@ -26,6 +26,7 @@
 #include "engine/image_view.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frames.h"
+#include "engine/text_label.h"
 #include "engine/texture.h"
 #include "game/GameScene.h"
 #include "support/frame_pixels.h"
@@ -187,6 +188,10 @@ TEST(Density, SwitchingInTheMiddleOfAGameKeepsEverySizeAndDrawsTheNewPixels) {
     stage.driver->advance(3.f);
     auto* game = stage.screenAs<GameScene>();
     ASSERT_NE(game, nullptr) << "no game after the loading screen";
+    eng::TextLabel* label = eng::TextLabel::create("Left 3", "Consolas", 22);
+    label->setPosition({400, 300});
+    eng::Director::get().runningScene()->addChild(label);
+    stage.step();
     std::vector<std::pair<eng::RefPtr<eng::Node>, eng::Size>> nodes;
     collect(eng::Director::get().runningScene(), nodes);
     ASSERT_GT(nodes.size(), 50u);
@@ -208,6 +213,12 @@ TEST(Density, SwitchingInTheMiddleOfAGameKeepsEverySizeAndDrawsTheNewPixels) {
     for (const auto& [node, size] : nodes) {
         EXPECT_EQ(node->size(), size) << "node '" << node->name() << "' changed size";
     }
+    // Text is rendered at twice the font size into the label's unchanged size.
+    stage.driver->renderFrame();
+    ASSERT_NE(label->texture(), nullptr);
+    EXPECT_EQ(label->texture()->density(), 2);
+    EXPECT_NEAR(label->texture()->size().width, label->size().width, 2.f);
+    EXPECT_NEAR(label->texture()->width(), 2 * label->size().width, 4.f);
     eng::Director::get().setFrameSize({800, 480});
     stage.step();
     EXPECT_EQ(eng::TextureCache::get().density(), 1);

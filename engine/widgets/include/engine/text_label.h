@@ -37,6 +37,9 @@ public:
 
     // The font file (a name in the asset root) the table gives a family, cached per family.
     static std::string findFontFile(const std::string& family);
+    // The rendered text (null before the first draw after a change): at the pictures'
+    // density, drawn into size().
+    const Texture* texture() const { return texture_.get(); }
 
 protected:
     TextLabel();
@@ -50,6 +53,7 @@ private:
     Color3 textColor_ = Color3::white();
     mutable RefPtr<Texture> texture_;
     mutable bool dirty_ = true;
+    mutable int renderedDensity_ = 1;  // of the pictures when texture_ was rendered
 };
 
 }  // namespace eng
