@@ -12,10 +12,12 @@
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/driver.h"
+#include "engine/files.h"
 #include "engine/input.h"
 #include "engine/node.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
+#include "engine/texture.h"
 #include "support/stage.h"
 
 #ifdef FRUIT_TEST_X11
@@ -445,4 +447,34 @@ TEST(WindowDriver, UnchangedFramesAreSkippedAndEveryChangeShowsOnTheNextFrame) {
         EXPECT_EQ(r.framesSent(), sent + 1) << c.what << ": the frame after it is skipped again";
     }
     EXPECT_EQ(shown(120, 120), "-g-") << "the box left its old place";
+}
+
+// A window grown past 1.5 times the design size (a full screen) draws the density-2 set from
+// its next frame on, through the texture recreation, and back when it shrinks; a texture
+// keeps its design size throughout.
+TEST(WindowDriver, AWindowGrownToTwiceTheDesignSwitchesThePicturesToDensityTwoAndBack) {
+    WindowStage stage;
+    NEED_WINDOW(stage);
+    FileSystem::get().reset();
+    FileSystem::get().setAssetRoot(FRUIT_ASSET_ROOT);
+    Director& d = Director::get();
+    d.setDensityMode(0);
+    const RefPtr<Texture> picture(TextureCache::get().load("res/img/game/btn_ok.png"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->density(), 1);
+    stage.windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1600, 960);
+    ASSERT_TRUE(stage.window->frame());  // the event sets the frame
+    ASSERT_TRUE(stage.window->frame());  // the step switches
+    EXPECT_EQ(TextureCache::get().density(), 2);
+    EXPECT_EQ(picture->density(), 2);
+    EXPECT_EQ(picture->width(), 360);
+    EXPECT_EQ(picture->size(), Size(180, 76));
+    stage.windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 480);
+    ASSERT_TRUE(stage.window->frame());
+    ASSERT_TRUE(stage.window->frame());
+    EXPECT_EQ(picture->width(), 180);
+    EXPECT_EQ(picture->size(), Size(180, 76));
+    d.setDensityMode(1);
+    TextureCache::get().clear();
+    FileSystem::get().reset();
 }
