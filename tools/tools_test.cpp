@@ -526,3 +526,80 @@ TEST(ContactSheet, LaysTilesInReadingOrderUnderTheTitle) {
     g.columns = 0;
     EXPECT_FALSE(fruittools::layoutSheet({{800, 480}}, g).error.empty());
 }
+
+// A density-2 twin (--like): every rectangle exactly twice the first sheet's, whatever its
+// own inputs measure; a trimmed frame cut at twice the first sheet's trim box; a frame's
+// scale carried over; and inputs that do not match the first sheet's frames refused.
+TEST(SheetBuilder, ATwinTakesTwiceEveryRectangleOfTheSheetItIsLike) {
+    fs::path one = scratch("twin1"), two = scratch("twin2");
+    // Density 1: "piece.png" 20 x 16, visible in a 8 x 6 block at (4, 2) (trimmed);
+    // "big.png" 12 x 10 drawn for scale 2.
+    auto piece = [](const fs::path& path, int k, int extra) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 20 * k + extra, 16 * k + extra, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(s, nullptr);
+        SDL_FillRect(s, nullptr, 0);
+        SDL_Rect block{4 * k, 2 * k, 8 * k, 6 * k};
+        SDL_FillRect(s, &block, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+        ASSERT_EQ(IMG_SavePNG(s, path.string().c_str()), 0);
+        SDL_FreeSurface(s);
+    };
+    piece(one / "piece.png", 1, 0);
+    writeSolidPng(one / "big.png", 12, 10, 0, 255, 0, 255);
+    // Density 2: the same drawn at twice the pixels, one a pixel larger each way (rounding).
+    piece(two / "piece.png", 2, 1);
+    writeSolidPng(two / "big.png", 24, 20, 0, 255, 0, 255);
+
+    fruittools::SheetOptions first;
+    first.imagePath = (one / "s.png").string();
+    first.framesPath = (one / "s.plist").string();
+    first.extrude = 1;
+    first.trim = {"piece.png"};
+    first.frameScale = {{"big.png", 2}};
+    std::string error;
+    ASSERT_TRUE(fruittools::buildSheet({(one / "piece.png").string(), (one / "big.png").string()}, first, &error))
+        << error;
+    fruittools::SheetOptions twin = first;
+    twin.imagePath = (two / "s.png").string();
+    twin.framesPath = (two / "s.plist").string();
+    twin.frameScale.clear();
+    twin.likeFrames = first.framesPath;
+    twin.likeFrameDir = one.string();
+    twin.scale = 2;
+    ASSERT_TRUE(fruittools::buildSheet({(two / "piece.png").string(), (two / "big.png").string()}, twin, &error))
+        << error;
+
+    rapidjson::Document a, b;
+    a.Parse(readText(first.framesPath).c_str());
+    b.Parse(readText(twin.framesPath).c_str());
+    ASSERT_TRUE(a.IsObject() && b.IsObject());
+    EXPECT_EQ(b["size"][0].GetInt(), 2 * a["size"][0].GetInt());
+    EXPECT_EQ(b["size"][1].GetInt(), 2 * a["size"][1].GetInt());
+    for (const char* name : {"piece.png", "big.png"}) {
+        for (rapidjson::SizeType i = 0; i < 4; ++i) {
+            EXPECT_EQ(b["frames"][name]["rect"][i].GetInt(), 2 * a["frames"][name]["rect"][i].GetInt()) << name;
+        }
+    }
+    EXPECT_EQ(a["frames"]["piece.png"]["rect"][2].GetInt(), 8);
+    EXPECT_EQ(a["frames"]["big.png"]["scale"].GetInt(), 2);
+    EXPECT_EQ(b["frames"]["big.png"]["scale"].GetInt(), 2);
+    EXPECT_FALSE(a["frames"]["piece.png"].HasMember("scale"));
+    // The twin's trimmed frame is its own block, cut at twice the first one's box.
+    SDL_Surface* loaded = IMG_Load(twin.imagePath.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    const auto& r = b["frames"]["piece.png"]["rect"];
+    const int x = r[0].GetInt(), y = r[1].GetInt(), w = r[2].GetInt(), h = r[3].GetInt();
+    EXPECT_EQ(pixel(sheet, x, y).a, 255);
+    EXPECT_EQ(pixel(sheet, x + w - 1, y + h - 1).a, 255);
+    EXPECT_EQ(pixel(sheet, x + w - 1, y + h - 1).r, 255);
+    SDL_FreeSurface(sheet);
+
+    // A frame the first sheet lacks, or one missing from the inputs, is refused by name.
+    writeSolidPng(two / "stray.png", 4, 4, 0, 0, 255, 255);
+    EXPECT_FALSE(fruittools::buildSheet(
+        {(two / "piece.png").string(), (two / "big.png").string(), (two / "stray.png").string()}, twin, &error));
+    EXPECT_NE(error.find("stray.png"), std::string::npos) << error;
+    EXPECT_FALSE(fruittools::buildSheet({(two / "piece.png").string()}, twin, &error));
+    EXPECT_NE(error.find("big.png"), std::string::npos) << error;
+}
