@@ -4,17 +4,28 @@
 //   game   the game of chapter 1 level 1 started, its goal dialog closed, paused as the
 //          back button pauses it (the pause dialog up, the HUD glows and prompts running),
 //          then measured: the CPU of the whole process (the GL rasteriser's thread too) in
-//          percent of one core, and the frames it presented a second.
+//          percent of one core, split by thread, and the frames it presented a second. Each
+//          way of retaining frames between presents is measured: whole frames (the old way),
+//          the damage drawn into a retained texture copied whole, and the damage drawn into
+//          the back buffer and presented by its rectangles (the window's own choice here).
+//          After the measurement every frame of two more seconds is checked: the retained
+//          picture against a full redraw of the same frame, pixel for pixel.
 //   bare   an SDL window of the same size and renderer flags that clears and presents, paced
-//          to the game's presented frames a second (and, beside it, to 60).
+//          to the game's presented frames a second (and, beside it, to 60), and one that
+//          also copies a window-sized texture before each present (the floor of the retained
+//          texture's way).
 //
 // Each run is a fresh process; runs alternate; figures are medians.
 //
 //   bench_paused_game [--asset-root DIR] [--runs N] [--seconds S]
+#include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,10 +49,74 @@ bool runFor(bench::WindowGame& game, double seconds) {
     return true;
 }
 
-int pausedGame(const std::string& root, double seconds) {
+// CPU seconds of this process's threads by kind: the game loop's (the main thread), the GL
+// rasteriser's, the audio mixer's and the rest.
+struct ThreadCpu {
+    double main = 0, raster = 0, audio = 0, other = 0;
+};
+
+ThreadCpu threadCpu() {
+    ThreadCpu c;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return c;
+    const long self = long(getpid());
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
+        std::string name;
+        std::getline(std::ifstream(task + "/comm"), name);
+        // Nanoseconds on a CPU, to the nanosecond (the clock ticks of "stat" are 10 ms).
+        double ns = 0;
+        std::ifstream(task + "/schedstat") >> ns;
+        const double s = ns * 1e-9;
+        if (std::atol(e->d_name) == self) {
+            c.main += s;
+        } else if (name.rfind("llvmpipe", 0) == 0) {
+            c.raster += s;
+        } else if (name.rfind("SDLAudio", 0) == 0) {
+            c.audio += s;
+        } else {
+            c.other += s;
+        }
+    }
+    closedir(dir);
+    return c;
+}
+
+// The back buffer's pixels.
+std::vector<uint32_t> readBack(SDL_Renderer* sdl) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl, &w, &h);
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+    return px;
+}
+
+// Steps `frames` frames; after each, the picture the window's renderer made (retained, by its
+// damage) against the same frame drawn whole by a renderer of its own. Returns the frames
+// whose pixels differ.
+int checkPixels(eng::WindowDriver& w, int frames) {
+    eng::Director& d = eng::Director::get();
+    eng::Renderer& r = w.renderer();
+    eng::Renderer whole(r.sdl());  // Retain::Off: clear, then every batch
+    int differ = 0;
+    for (int i = 0; i < frames; ++i) {
+        d.step(d.frameInterval());
+        d.render(r);
+        const std::vector<uint32_t> retained = readBack(r.sdl());
+        d.render(whole);  // over the back buffer, which held the same picture if all is well
+        if (readBack(r.sdl()) != retained) ++differ;
+    }
+    r.invalidate();  // what the window shows came from neither: the next frame goes whole
+    return differ;
+}
+
+int pausedGame(const std::string& root, double seconds, eng::Retain want) {
     bench::llvmpipeThreads(true);
     bench::WindowGame game(root);
     if (!game.ok()) return 1;
+    const eng::Retain way = game.window().setRetain(want);
+    if (way != want) return 2;  // not available here
     game.start();
     if (!bench::runToIdleMenu(game)) return 1;
     GameManager::getInstance()->setBigLevelId(1);
@@ -56,35 +131,76 @@ int pausedGame(const std::string& root, double seconds) {
     if (!runFor(game, 2.0)) return 1;  // the pause dialog's pop-in is over
     eng::Renderer& r = game.window().renderer();
     const uint64_t sent0 = r.framesSent();
+    double damaged = 0, work = 0, present = 0;
+    long frames = 0;
+    const ThreadCpu t0 = threadCpu();
     const double cpu0 = bench::processCpuSeconds(), wall0 = bench::wallSeconds();
     while (bench::wallSeconds() - wall0 < seconds) {
         if (!game.window().frame()) return 1;
+        ++frames;
+        work += game.window().lastFrameTimes().work();
+        present += game.window().lastFrameTimes().present;
+        if (r.frameSent()) {
+            for (const SDL_Rect& d : r.damage()) damaged += double(d.w) * double(d.h);
+        }
     }
     const double wall = bench::wallSeconds() - wall0;
-    bench::report("cpu_percent", (bench::processCpuSeconds() - cpu0) / wall * 100);
-    bench::report("presented_per_s", double(r.framesSent() - sent0) / wall);
+    const double cpu = bench::processCpuSeconds() - cpu0;
+    const ThreadCpu t1 = threadCpu();
+    const double sent = double(r.framesSent() - sent0);
+    bench::report("cpu_percent", cpu / wall * 100);
+    bench::report("presented_per_s", sent / wall);
+    bench::report("main_thread_percent", (t1.main - t0.main) / wall * 100);
+    bench::report("raster_thread_percent", (t1.raster - t0.raster) / wall * 100);
+    bench::report("audio_thread_percent", (t1.audio - t0.audio) / wall * 100);
+    bench::report("other_threads_percent", (t1.other - t0.other) / wall * 100);
+    bench::report("damaged_kpx_per_present", sent > 0 ? damaged / sent / 1000 : 0);
+    bench::report("work_ms_per_frame", frames ? work / double(frames) * 1e3 : 0);
+    bench::report("present_ms_per_frame", frames ? present / double(frames) * 1e3 : 0);
+    bench::report("frames_differing", checkPixels(game.window(), 120));
     return 0;
 }
 
-// A window and renderer made as the window driver makes them, cleared and presented `fps`
-// times a second.
-int bare(double fps, double seconds) {
+// A window and renderer made as the window driver makes them, cleared (and, with `copy`, a
+// window-sized texture copied over it) and presented `fps` times a second.
+int bare(double fps, double seconds, bool copy) {
     bench::llvmpipeThreads(true);
     bench::BareWindow w;
     if (!w.ok()) return 1;
-    for (int i = 0; i < 30; ++i) w.present();
+    SDL_Texture* t = nullptr;
+    if (copy) {
+        t = SDL_CreateTexture(w.renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 800, 480);
+        if (!t) return 1;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+    }
+    auto present = [&] {
+        if (t) {
+            w.present([&] { SDL_RenderCopy(w.renderer(), t, nullptr, nullptr); });
+        } else {
+            w.present();
+        }
+    };
+    for (int i = 0; i < 30; ++i) present();
     const double cpu0 = bench::processCpuSeconds(), wall0 = bench::wallSeconds();
     long frames = 0;
     while (bench::wallSeconds() - wall0 < seconds) {
-        w.present();
+        present();
         ++frames;
         eng::preciseSleep(wall0 + double(frames) / fps - bench::wallSeconds());
     }
     const double wall = bench::wallSeconds() - wall0;
     bench::report("cpu_percent", (bench::processCpuSeconds() - cpu0) / wall * 100);
     bench::report("presented_per_s", double(frames) / wall);
+    if (t) SDL_DestroyTexture(t);
     return 0;
 }
+
+struct Way {
+    const char* name;
+    eng::Retain retain;
+    std::vector<bench::Figures> game, bareSameRate, bareCopy;
+};
 
 }  // namespace
 
@@ -92,27 +208,65 @@ int main(int argc, char** argv) {
     const std::string root = bench::assetRootArg(argc, argv);
     const int runs = bench::intArg(argc, argv, "--runs", 3);
     const double seconds = bench::intArg(argc, argv, "--seconds", 5);
-    std::vector<bench::Figures> game, sameRate, sixty;
+    Way ways[] = {{"whole frames", eng::Retain::Off, {}, {}, {}},
+                  {"retained texture", eng::Retain::Texture, {}, {}, {}},
+                  {"partial present", eng::Retain::Output, {}, {}, {}}};
+    std::vector<bench::Figures> sixty;
     for (int i = 0; i < runs; ++i) {
-        game.push_back(bench::inChild([&] { return pausedGame(root, seconds); }));
-        const double fps = game.back().count("presented_per_s") ? game.back()["presented_per_s"] : 60.0;
-        sameRate.push_back(bench::inChild([&] { return bare(std::max(1.0, fps), seconds); }));
-        sixty.push_back(bench::inChild([&] { return bare(60.0, seconds); }));
+        for (Way& w : ways) {
+            w.game.push_back(bench::inChild([&] { return pausedGame(root, seconds, w.retain); }));
+            const bench::Figures& g = w.game.back();
+            const double fps = g.count("presented_per_s") ? std::max(1.0, g.at("presented_per_s")) : 60.0;
+            w.bareSameRate.push_back(bench::inChild([&] { return bare(fps, seconds, false); }));
+            w.bareCopy.push_back(bench::inChild([&] { return bare(fps, seconds, true); }));
+        }
+        sixty.push_back(bench::inChild([&] { return bare(60.0, seconds, false); }));
     }
-    bench::Figures g = bench::medians(game), b = bench::medians(sameRate), s = bench::medians(sixty);
+    const bench::Figures s = bench::medians(sixty);
     std::printf("paused game against a bare SDL program, LP_NUM_THREADS=1, 800 x 480, median of %d runs of %.0f s\n",
                 runs, seconds);
-    std::printf("%-18s %12s %18s %14s\n", "figure", "paused game", "bare, same rate", "bare, 60/s");
-    for (const char* k : {"cpu_percent", "presented_per_s"}) {
-        std::printf("%-18s %12.2f %18.2f %14.2f\n", k, g[k], b[k], s[k]);
+    std::printf("bare, 60/s: %.2f %% of a core\n", s.count("cpu_percent") ? s.at("cpu_percent") : 0.0);
+    const char* keys[] = {
+        "cpu_percent",          "presented_per_s",       "main_thread_percent",     "raster_thread_percent",
+        "audio_thread_percent", "other_threads_percent", "damaged_kpx_per_present", "work_ms_per_frame",
+        "present_ms_per_frame", "frames_differing"};
+    std::printf("%-26s", "figure");
+    for (const Way& w : ways) std::printf(" %18s", w.name);
+    std::printf("\n");
+    bench::Figures g[3], b[3], c[3];
+    for (int i = 0; i < 3; ++i) {
+        g[i] = bench::medians(ways[i].game);
+        b[i] = bench::medians(ways[i].bareSameRate);
+        c[i] = bench::medians(ways[i].bareCopy);
     }
-    const bool measured = g.count("cpu_percent") && b.count("cpu_percent") && b["cpu_percent"] > 0;
-    const double ratio = measured ? g["cpu_percent"] / b["cpu_percent"] : 0;
-    bench::goal(2, "paused game: CPU <= 2x a bare SDL program presenting as many frames a second",
-                measured ? bench::fixed(ratio) + "x (" + bench::fixed(g["cpu_percent"], 1) + " % of a core at " +
-                               bench::fixed(g["presented_per_s"], 1) + " presents/s against " +
-                               bench::fixed(b["cpu_percent"], 1) + " %)"
+    auto value = [](const bench::Figures& f, const char* k) { return f.count(k) ? f.at(k) : -1.0; };
+    for (const char* k : keys) {
+        std::printf("%-26s", k);
+        for (int i = 0; i < 3; ++i) std::printf(" %18.2f", value(g[i], k));
+        std::printf("\n");
+    }
+    std::printf("%-26s", "bare, same rate: cpu %");
+    for (int i = 0; i < 3; ++i) std::printf(" %18.2f", value(b[i], "cpu_percent"));
+    std::printf("\n%-26s", "bare + copy: cpu %");
+    for (int i = 0; i < 3; ++i) std::printf(" %18.2f", value(c[i], "cpu_percent"));
+    std::printf("\n%-26s", "game / bare, same rate");
+    for (int i = 0; i < 3; ++i) {
+        const double bc = value(b[i], "cpu_percent");
+        std::printf(" %17.2fx", bc > 0 ? value(g[i], "cpu_percent") / bc : 0.0);
+    }
+    std::printf("\n");
+    // The goal is the window's own way (partial present where it exists, as here under Xvfb).
+    const int best = 2;
+    const bool measured = g[best].count("cpu_percent") && b[best].count("cpu_percent") && b[best]["cpu_percent"] > 0;
+    const double ratio = measured ? g[best]["cpu_percent"] / b[best]["cpu_percent"] : 0;
+    const bool exact = measured && g[best]["frames_differing"] == 0;
+    bench::goal(2, "paused game: CPU <= 2x a bare SDL program presenting as many frames a second, pixels exact",
+                measured ? bench::fixed(ratio) + "x (" + bench::fixed(g[best]["cpu_percent"], 1) + " % of a core at " +
+                               bench::fixed(g[best]["presented_per_s"], 1) + " presents/s against " +
+                               bench::fixed(b[best]["cpu_percent"], 1) + " %; whole frames " +
+                               bench::fixed(g[0]["cpu_percent"], 1) + " %; " +
+                               bench::fixed(g[best]["frames_differing"], 0) + " of 120 frames differ)"
                          : "",
-                ratio <= 2.0);
+                ratio <= 2.0 && exact);
     return 0;
 }

@@ -108,7 +108,7 @@ inline double percentile(std::vector<double> v, double p) {
 }
 
 // A bare SDL program's window: the size and renderer flags the window driver uses, nothing
-// of the engine. present() clears and presents one frame.
+// of the engine. present() clears, draws what `draw` draws (if any) and presents.
 class BareWindow {
 public:
     explicit BareWindow(int width = 800, int height = 480) {
@@ -123,12 +123,13 @@ public:
     }
     bool ok() const { return renderer_ != nullptr; }
     SDL_Renderer* renderer() const { return renderer_; }
-    void present() {
+    void present(const std::function<void()>& draw = {}) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
         }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
+        if (draw) draw();
         SDL_RenderPresent(renderer_);
     }
 

@@ -1,6 +1,7 @@
 #include "engine/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -11,11 +12,53 @@ namespace eng {
 namespace {
 // The user data of an opaque SDL texture points here; nothing else sets texture user data.
 char opaqueMark;
+
+// At most this many damaged rectangles: past it the two whose union grows least are merged.
+constexpr size_t kMaxDamage = 8;
+// Rectangles this close (pixels) merge: one clip costs more than a strip of pixels.
+constexpr int kMergeSlack = 16;
+// Damage over this share of the output is drawn as a whole frame.
+constexpr double kWholeShare = 0.5;
+
+uint64_t hashTriangle(SDL_Texture* texture, SDL_BlendMode mode, const SDL_Vertex* a, const SDL_Vertex* b,
+                      const SDL_Vertex* c) {
+    uint64_t h = 0xcbf29ce484222325ull ^ (uint64_t(reinterpret_cast<uintptr_t>(texture)) * 0x9e3779b97f4a7c15ull);
+    h = (h ^ uint64_t(mode)) * 0x100000001b3ull;
+    for (const SDL_Vertex* v : {a, b, c}) {
+        uint32_t w[sizeof(SDL_Vertex) / 4];
+        std::memcpy(w, v, sizeof w);
+        for (uint32_t x : w) h = (h ^ x) * 0x100000001b3ull;
+    }
+    return h ^ (h >> 29);
+}
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+long long area(const SDL_Rect& r) { return (long long)r.w * r.h; }
+
+bool near(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x <= b.x + b.w + kMergeSlack && b.x <= a.x + a.w + kMergeSlack && a.y <= b.y + b.h + kMergeSlack &&
+           b.y <= a.y + a.h + kMergeSlack;
+}
 }  // namespace
 
 bool Renderer::isSoftware(SDL_Renderer* sdl) {
     SDL_RendererInfo info;
     return sdl && SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+Renderer::~Renderer() {
+    if (target_ && sdl_) SDL_DestroyTexture(target_);
+}
+
+void Renderer::texturesLost() {
+    if (target_ && sdl_) SDL_DestroyTexture(target_);
+    target_ = nullptr;
+    invalidate();
 }
 
 Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl), software_(isSoftware(sdl)) {
@@ -93,30 +136,253 @@ bool Renderer::sameAsLastSent() const {
            std::memcmp(lastSent_.indices.data(), indices_.data(), indexCount_ * sizeof(int)) == 0;
 }
 
-void Renderer::send() {
-    SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
-    SDL_RenderClear(sdl_);
-    for (const Batch& b : batches_) {
-        if (b.texture) {
-            SDL_SetTextureBlendMode(b.texture, b.mode);
-        } else {
-            SDL_SetRenderDrawBlendMode(sdl_, b.mode);
+bool Renderer::comparableToLastSent() const {
+    return lastValid_ && lastTrianglesValid_ && lastEpoch_ == textureEpoch_ && lastOutput_ == output_ &&
+           lastClear_ == clear_;
+}
+
+Retain Renderer::prepareRetained() {
+    if (retain_ != Retain::Texture) return retain_;
+    const int w = int(output_.width), h = int(output_.height);
+    if (target_ && (targetW_ != w || targetH_ != h)) {
+        SDL_DestroyTexture(target_);
+        target_ = nullptr;
+    }
+    if (!target_ && w > 0 && h > 0) {
+        target_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!target_) {
+            if (!targetFailed_) log::debugf("renderer", "no retained frame: %s", SDL_GetError());
+            targetFailed_ = true;
+            return Retain::Off;
         }
-        const SDL_Vertex* v = vertices_.data() + b.firstVertex;
+        // Copied pixel for pixel: nothing blended, nothing filtered.
+        SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(target_, SDL_ScaleModeNearest);
+        targetW_ = w;
+        targetH_ = h;
+        targetHolds_ = false;
+    }
+    return target_ ? Retain::Texture : Retain::Off;
+}
+
+void Renderer::listTriangles() {
+    triangles_.clear();
+    for (size_t bi = 0; bi < batches_.size(); ++bi) {
+        const Batch& b = batches_[bi];
         const int* idx = indices_.data() + b.firstIndex;
-        int vertexCount = int(b.vertexCount), indexCount = int(b.indexCount);
-        int tw = 0, th = 0;
-        if (software_ && b.texture && SDL_QueryTexture(b.texture, nullptr, nullptr, &tw, &th) == 0 &&
-            splitForSoftware(v, idx, b.indexCount, tw, th, splitVertices_, splitIndices_)) {
-            v = splitVertices_.data();
-            idx = splitIndices_.data();
-            vertexCount = int(splitVertices_.size());
-            indexCount = int(splitIndices_.size());
-        }
-        if (SDL_RenderGeometry(sdl_, b.texture, v, vertexCount, idx, indexCount) != 0) {
-            log::debugf("renderer", "draw failed: %s", SDL_GetError());
+        for (size_t i = 0; i + 2 < b.indexCount; i += 3) {
+            Triangle t;
+            for (int k = 0; k < 3; ++k) t.v[k] = uint32_t(b.firstVertex + size_t(idx[i + size_t(k)]));
+            const SDL_FPoint &p = vertices_[t.v[0]].position, &q = vertices_[t.v[1]].position,
+                             &r = vertices_[t.v[2]].position;
+            t.x0 = std::min({p.x, q.x, r.x});
+            t.x1 = std::max({p.x, q.x, r.x});
+            t.y0 = std::min({p.y, q.y, r.y});
+            t.y1 = std::max({p.y, q.y, r.y});
+            t.hash = hashTriangle(b.texture, b.mode, &vertices_[t.v[0]], &vertices_[t.v[1]], &vertices_[t.v[2]]);
+            t.batch = uint32_t(bi);
+            triangles_.push_back(t);
         }
     }
+}
+
+void Renderer::addDamage(float x0, float y0, float x1, float y1) {
+    // Whole pixels around the bounds, a pixel wider each way; clamped to the output.
+    if (!(x1 >= x0) || !(y1 >= y0)) return;  // NaN or empty
+    const float w = output_.width, h = output_.height;
+    const int ix0 = int(std::floor(std::clamp(x0, 0.f, w))) - 1, iy0 = int(std::floor(std::clamp(y0, 0.f, h))) - 1;
+    const int ix1 = int(std::ceil(std::clamp(x1, 0.f, w))) + 1, iy1 = int(std::ceil(std::clamp(y1, 0.f, h))) + 1;
+    SDL_Rect r{std::max(ix0, 0), std::max(iy0, 0), 0, 0};
+    r.w = std::min(ix1, int(w)) - r.x;
+    r.h = std::min(iy1, int(h)) - r.y;
+    if (r.w <= 0 || r.h <= 0) return;
+    // Merged into every rectangle it comes near, until none is near another.
+    for (size_t i = 0; i < damage_.size();) {
+        if (near(damage_[i], r)) {
+            r = unite(r, damage_[i]);
+            damage_[i] = damage_.back();
+            damage_.pop_back();
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    damage_.push_back(r);
+    while (damage_.size() > kMaxDamage) {
+        size_t bi = 0, bj = 1;
+        long long best = -1;
+        for (size_t i = 0; i < damage_.size(); ++i) {
+            for (size_t j = i + 1; j < damage_.size(); ++j) {
+                const long long grow = area(unite(damage_[i], damage_[j])) - area(damage_[i]) - area(damage_[j]);
+                if (best < 0 || grow < best) {
+                    best = grow;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        }
+        damage_[bi] = unite(damage_[bi], damage_[bj]);
+        damage_.erase(damage_.begin() + long(bj));
+    }
+}
+
+void Renderer::findDamage() {
+    damage_.clear();
+    // The last frame's triangles by hash, each hash's in draw order.
+    lastByHash_.clear();
+    for (size_t i = 0; i < lastTriangles_.size(); ++i) lastByHash_.emplace_back(lastTriangles_[i].hash, uint32_t(i));
+    std::sort(lastByHash_.begin(), lastByHash_.end());
+    matched_.assign(lastTriangles_.size(), 0);
+    // Each triangle of this frame takes the first equal one of the last frame after the one
+    // the triangle before it took, so that matched triangles keep their order; the rest
+    // (new, moved, changed, or drawn in another order) and the last frame's triangles left
+    // over are the damage.
+    long last = -1;
+    for (const Triangle& t : triangles_) {
+        auto it = std::lower_bound(lastByHash_.begin(), lastByHash_.end(), std::make_pair(t.hash, uint32_t(last + 1)));
+        bool found = false;
+        for (; it != lastByHash_.end() && it->first == t.hash; ++it) {
+            const Triangle& o = lastTriangles_[it->second];
+            const Batch &ob = lastSent_.batches[o.batch], &nb = batches_[t.batch];
+            if (ob.texture != nb.texture || ob.mode != nb.mode) continue;
+            bool same = true;
+            for (int k = 0; k < 3 && same; ++k) {
+                same = std::memcmp(&lastSent_.vertices[o.v[k]], &vertices_[t.v[k]], sizeof(SDL_Vertex)) == 0;
+            }
+            if (same) {
+                found = true;
+                matched_[it->second] = 1;
+                last = long(it->second);
+                break;
+            }
+        }
+        if (!found) addDamage(t.x0, t.y0, t.x1, t.y1);
+    }
+    for (size_t i = 0; i < lastTriangles_.size(); ++i) {
+        if (!matched_[i]) {
+            const Triangle& o = lastTriangles_[i];
+            addDamage(o.x0, o.y0, o.x1, o.y1);
+        }
+    }
+}
+
+bool Renderer::opaqueCover(const SDL_Rect& r) const {
+    // The frame's first two triangles, unblended, making an upright rectangle (split along
+    // a diagonal) around the whole of r: every pixel centre of r lies inside it and in
+    // exactly one of the two, and gets the source as it is.
+    if (batches_.empty() || batches_[0].mode != SDL_BLENDMODE_NONE || triangles_.size() < 2 ||
+        triangles_[1].batch != 0) {
+        return false;
+    }
+    const Triangle &a = triangles_[0], &b = triangles_[1];
+    if (a.x0 != b.x0 || a.x1 != b.x1 || a.y0 != b.y0 || a.y1 != b.y1) return false;
+    if (a.x0 > float(r.x) || a.x1 < float(r.x + r.w) || a.y0 > float(r.y) || a.y1 < float(r.y + r.h)) return false;
+    // Each corner of the box is a vertex of either triangle, and the two vertices they share
+    // are opposite corners.
+    auto pos = [&](uint32_t v) { return vertices_[v].position; };
+    auto corner = [&](SDL_FPoint p) { return (p.x == a.x0 || p.x == a.x1) && (p.y == a.y0 || p.y == a.y1); };
+    int shared = 0;
+    SDL_FPoint s[2]{};
+    bool seen[4] = {};
+    for (const Triangle* t : {&a, &b}) {
+        for (uint32_t v : t->v) {
+            const SDL_FPoint p = pos(v);
+            if (!corner(p)) return false;
+            seen[(p.x == a.x1 ? 1 : 0) + (p.y == a.y1 ? 2 : 0)] = true;
+        }
+    }
+    for (uint32_t va : a.v) {
+        for (uint32_t vb : b.v) {
+            const SDL_FPoint p = pos(va), q = pos(vb);
+            if (p.x == q.x && p.y == q.y && shared < 2) s[shared++] = p;
+        }
+    }
+    return seen[0] && seen[1] && seen[2] && seen[3] && shared == 2 && s[0].x != s[1].x && s[0].y != s[1].y;
+}
+
+void Renderer::sendBatch(const Batch& b, const int* indices, size_t count) {
+    if (b.texture) {
+        SDL_SetTextureBlendMode(b.texture, b.mode);
+    } else {
+        SDL_SetRenderDrawBlendMode(sdl_, b.mode);
+    }
+    const SDL_Vertex* v = vertices_.data() + b.firstVertex;
+    int vertexCount = int(b.vertexCount), indexCount = int(count);
+    int tw = 0, th = 0;
+    if (software_ && b.texture && SDL_QueryTexture(b.texture, nullptr, nullptr, &tw, &th) == 0 &&
+        splitForSoftware(v, indices, count, tw, th, splitVertices_, splitIndices_)) {
+        v = splitVertices_.data();
+        indices = splitIndices_.data();
+        vertexCount = int(splitVertices_.size());
+        indexCount = int(splitIndices_.size());
+    }
+    if (SDL_RenderGeometry(sdl_, b.texture, v, vertexCount, indices, indexCount) != 0) {
+        log::debugf("renderer", "draw failed: %s", SDL_GetError());
+    }
+}
+
+void Renderer::sendWithin(const SDL_Rect& r) {
+    // Only the triangles that reach the rectangle: the others touch none of its pixels, and
+    // every triangle costs the rasteriser its set-up, clipped away or not.
+    const float x0 = float(r.x), y0 = float(r.y), x1 = float(r.x + r.w), y1 = float(r.y + r.h);
+    size_t i = 0;
+    while (i < triangles_.size()) {
+        const uint32_t batch = triangles_[i].batch;
+        const Batch& b = batches_[batch];
+        clipIndices_.clear();
+        for (; i < triangles_.size() && triangles_[i].batch == batch; ++i) {
+            const Triangle& t = triangles_[i];
+            if (t.x1 < x0 || t.x0 > x1 || t.y1 < y0 || t.y0 > y1) continue;
+            for (uint32_t v : t.v) clipIndices_.push_back(int(v - b.firstVertex));
+        }
+        if (!clipIndices_.empty()) sendBatch(b, clipIndices_.data(), clipIndices_.size());
+    }
+}
+
+void Renderer::send() {
+    const Retain way = prepareRetained();
+    // Small damage against a comparable last frame is drawn alone; anything else whole.
+    bool small = false;
+    if (way != Retain::Off) {
+        listTriangles();
+        if (comparableToLastSent()) {
+            findDamage();
+            long long damaged = 0;
+            for (const SDL_Rect& r : damage_) damaged += area(r);
+            small = double(damaged) <= kWholeShare * double(output_.width) * double(output_.height);
+        }
+    }
+    // A frame drawn whole goes straight to the output, with no copy to pay; the target,
+    // left behind, is drawn whole again at the next frame with small damage.
+    const bool intoTarget = way == Retain::Texture && small;
+    const bool whole = !small || (intoTarget && !targetHolds_);
+    if (intoTarget) SDL_SetRenderTarget(sdl_, target_);
+    if (whole) {
+        damage_.assign(1, SDL_Rect{0, 0, int(output_.width), int(output_.height)});
+        SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
+        SDL_RenderClear(sdl_);
+        for (const Batch& b : batches_) sendBatch(b, indices_.data() + b.firstIndex, b.indexCount);
+    } else {
+        for (const SDL_Rect& r : damage_) {
+            SDL_RenderSetClipRect(sdl_, &r);
+            // A clear ignores the clip: the clear colour is filled in unblended, unless the
+            // first thing drawn replaces every pixel of the rectangle anyway.
+            if (!opaqueCover(r)) {
+                SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
+                SDL_RenderFillRect(sdl_, &r);
+            }
+            sendWithin(r);
+        }
+        SDL_RenderSetClipRect(sdl_, nullptr);
+    }
+    if (intoTarget) {
+        SDL_SetRenderTarget(sdl_, nullptr);
+        SDL_RenderCopy(sdl_, target_, nullptr, nullptr);
+    }
+    targetHolds_ = intoTarget;
+    drewWhole_ = whole;
+    lastTrianglesValid_ = way != Retain::Off;
 }
 
 void Renderer::endFrame() {
@@ -141,7 +407,7 @@ void Renderer::endFrame() {
     send();
     sent_ = true;
     ++framesSent_;
-    if (!skipUnchanged_) {
+    if (!keepsLastSent()) {
         lastValid_ = false;
         return;
     }
@@ -149,6 +415,7 @@ void Renderer::endFrame() {
     std::swap(vertices_, lastSent_.vertices);
     std::swap(indices_, lastSent_.indices);
     std::swap(batches_, lastSent_.batches);
+    std::swap(triangles_, lastTriangles_);
     if (vertices_.size() < lastSent_.vertices.size()) vertices_.resize(lastSent_.vertices.size());
     if (indices_.size() < lastSent_.indices.size()) indices_.resize(lastSent_.indices.size());
     vertexRoom_ = vertices_.size();
@@ -163,7 +430,7 @@ void Renderer::endFrame() {
 
 void Renderer::copyFrame(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices) const {
     // A sent frame that is kept for comparison has moved to lastSent_.
-    const bool kept = skipUnchanged_ && sent_;
+    const bool kept = keepsLastSent() && sent_;
     const SDL_Vertex* v = kept ? lastSent_.vertices.data() : vertices_.data();
     const int* idx = kept ? lastSent_.indices.data() : indices_.data();
     const std::vector<Batch>& batches = kept ? lastSent_.batches : batches_;

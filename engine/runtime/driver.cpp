@@ -18,6 +18,7 @@
 #include "engine/renderer.h"
 #include "engine/store.h"
 #include "engine/texture.h"
+#include "partial_present.h"
 #include "window_placement.h"
 
 namespace eng {
@@ -255,8 +256,10 @@ WindowDriver::WindowDriver(const std::string& title, int width, int height) {
     }
     renderer_ = std::make_unique<Renderer>(sdl_);
     // What the window shows stays until something changes: an unchanged frame is neither
-    // drawn nor presented.
+    // drawn nor presented, and of a changed one only what changed is drawn.
     renderer_->setSkipUnchanged(true);
+    partial_ = std::make_unique<PartialPresent>(sdl_);
+    setRetain(Retain::Output);
     setClock({});
     Director& d = Director::get();
     d.setRenderer(renderer_.get());
@@ -273,6 +276,14 @@ WindowDriver::~WindowDriver() {
     Texture::releaseRenderer(sdl_);  // textures die with their renderer; nodes keep empty ones
     if (sdl_) SDL_DestroyRenderer(sdl_);
     if (window_) SDL_DestroyWindow(window_);
+}
+
+Retain WindowDriver::setRetain(Retain want) {
+    if (!renderer_) return Retain::Off;
+    if (want == Retain::Output && !(partial_ && partial_->available())) want = Retain::Texture;
+    if (want == Retain::Texture && !SDL_RenderTargetSupported(sdl_)) want = Retain::Off;
+    renderer_->setRetain(want);
+    return want;
 }
 
 void WindowDriver::setClock(Clock clock) {
@@ -302,8 +313,9 @@ bool WindowDriver::frame() {
         if (losesPicture(e)) renderer_->invalidate();
         // The GPU side was lost (Android drops the GL context in the background): every
         // texture is made again before the next frame. Render targets alone (TARGETS_RESET)
-        // need nothing: the engine draws into none.
+        // lose their pixels: the next frame is drawn whole (above).
         if (e.type == SDL_RENDER_DEVICE_RESET) {
+            renderer_->texturesLost();
             const int made = Texture::recreateAll(*renderer_, sdl_);
             log::debugf("driver", "render device reset: %d textures made again", made);
         }
@@ -337,7 +349,17 @@ bool WindowDriver::frame() {
     d.render(*renderer_);
     double t3 = steadySeconds();
     // A skipped frame leaves the last presented picture on screen, which is the same one.
-    if (renderer_->frameSent()) SDL_RenderPresent(sdl_);
+    // Retained in the back buffer, a frame goes to the window by its damage alone, with no
+    // swap (which would leave the back buffer undefined).
+    if (renderer_->frameSent()) {
+        if (renderer_->retain() == Retain::Output) {
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(sdl_, &w, &h);
+            partial_->present(sdl_, renderer_->damage(), h);
+        } else {
+            SDL_RenderPresent(sdl_);
+        }
+    }
     double t4 = steadySeconds();
     times_.step = t2 - t1;
     times_.render = t3 - t2;
@@ -395,6 +417,8 @@ bool WindowDriver::saveScreenshot(const std::string& path) {
     bool ok =
         SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 && saveShot(s, path);
     SDL_FreeSurface(s);
+    // What the window shows was not presented from this drawing: the next frame goes whole.
+    renderer_->invalidate();
     return ok;
 }
 

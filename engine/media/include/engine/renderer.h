@@ -16,6 +16,19 @@
 //   made) and whose vertex colours all have alpha 255 would blend every pixel to exactly
 //   its source; it goes out without blending, which gives the same pixels for less work.
 //
+// - With a retained frame (off by default), only what changed is drawn: the frame's
+//   triangles are compared with the last sent frame's, and each rectangle around those that
+//   appeared, went or moved in draw order is drawn again under a clip (cleared, then every
+//   batch that reaches it), over a picture that still holds the last frame. That picture is
+//   the output itself where it keeps its pixels (an off-screen surface; a window presented
+//   by copying only the damaged rectangles, which the window driver does where it can), or
+//   a render-target texture copied whole to the output after every frame (a frame drawn
+//   whole goes straight to the output instead, with nothing to copy). Pixels are those
+//   of a full redraw: a pixel outside every damaged rectangle is covered by the same
+//   triangles in the same order as in the last frame. A frame that cannot be compared (the
+//   first, a lost picture, another output size or clear colour, a texture made or changed)
+//   or whose damage covers most of the output is drawn whole.
+//
 // The same renderer serves the window driver and the headless driver; with rasterising
 // off (headless frames nobody saves) batches are built and counted but not sent.
 #include <SDL.h>
@@ -40,17 +53,31 @@ struct Mesh {
     std::vector<int> indices;
 };
 
+// Where a retained frame is kept between frames (see above).
+enum class Retain {
+    Off,      // every sent frame is drawn whole
+    Output,   // the output keeps its pixels: only the damage is drawn into it
+    Texture,  // a render target keeps them: the damage is drawn into it, then it is copied whole
+};
+
 class Renderer {
 public:
     explicit Renderer(SDL_Renderer* sdl);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
     SDL_Renderer* sdl() const { return sdl_; }
-    // Draws with another SDL renderer from now on (its old one was lost and replaced); the
-    // next frame is sent whatever it holds.
+    // Draws with another SDL renderer from now on (its old one was lost and replaced, and
+    // its textures, the retained one too, with it); the next frame is sent whatever it holds.
     void setSdl(SDL_Renderer* sdl) {
         sdl_ = sdl;
         software_ = isSoftware(sdl);
+        target_ = nullptr;
         invalidate();
     }
+    // The SDL renderer lost its textures (a device reset): the retained one is made again and
+    // the next frame drawn whole.
+    void texturesLost();
 
     // Design size in units and output size in pixels; exact fit maps one onto the other.
     void beginFrame(Size design, Size output, Color4 clear = {0, 0, 0, 255});
@@ -88,6 +115,19 @@ public:
     bool frameSent() const { return sent_; }
     // The next frame is sent whatever it holds (what was shown was lost or is unknown).
     void invalidate() { lastValid_ = false; }
+    // Drawing only what changed (off by default); a new way draws its next frame whole.
+    // Texture needs render targets: without them frames are drawn whole.
+    void setRetain(Retain way) {
+        retain_ = way;
+        invalidate();
+    }
+    Retain retain() const { return retain_; }
+    // The rectangles of the output (pixels, origin top left) the last sent frame drew: the
+    // whole output when it was drawn whole, none when nothing changed. The output differs
+    // from the frame before only inside them (what a window presents of it).
+    const std::vector<SDL_Rect>& damage() const { return damage_; }
+    // Whether the last sent frame was drawn whole.
+    bool drewWhole() const { return drewWhole_; }
     // Frames sent and frames skipped since the renderer was made.
     uint64_t framesSent() const { return framesSent_; }
     uint64_t framesSkipped() const { return framesSkipped_; }
@@ -152,9 +192,20 @@ private:
     void growIndices(size_t n);
     // The SDL blend mode a closed batch goes out with.
     SDL_BlendMode modeOf(SDL_Texture* texture, Blend blend, bool solid) const;
+    // The last sent frame is kept to compare the next one with.
+    bool keepsLastSent() const { return skipUnchanged_ || retain_ != Retain::Off; }
     // True when the recorded frame is exactly the last one sent.
     bool sameAsLastSent() const;
+    // Whether the recorded frame may be drawn as the damage against the last one sent.
+    bool comparableToLastSent() const;
     void send();
+    // The retained frame's way of this frame: Texture falls back to Off without a target.
+    Retain prepareRetained();
+    // Lists the recorded frame's triangles (for the comparison with the next frame).
+    void listTriangles();
+    // The damage of the recorded frame against the last sent one, into damage_.
+    void findDamage();
+    void addDamage(float x0, float y0, float x1, float y1);
 
     // One recorded batch: a range of the frame's vertices and indices (indices count from
     // the batch's first vertex).
@@ -170,6 +221,21 @@ private:
         std::vector<int> indices;
         std::vector<Batch> batches;
     };
+    // One triangle of a recorded frame: a hash of what it draws (texture, blend mode, its
+    // three vertices), its bounds in output pixels, its vertices and its batch.
+    struct Triangle {
+        uint64_t hash;
+        float x0, y0, x1, y1;
+        uint32_t v[3];
+        uint32_t batch;
+    };
+    // Sends these indices of a batch.
+    void sendBatch(const Batch& b, const int* indices, size_t count);
+    // Sends the triangles that reach the rectangle (the clip), batch by batch.
+    void sendWithin(const SDL_Rect& r);
+    // Whether the frame starts with an unblended rectangle that covers r whole (so nothing
+    // needs clearing under it).
+    bool opaqueCover(const SDL_Rect& r) const;
 
     static bool isSoftware(SDL_Renderer* sdl);
 
@@ -208,6 +274,20 @@ private:
     uint64_t lastEpoch_ = 0;
     bool lastValid_ = false;
     static inline uint64_t textureEpoch_ = 0;
+
+    // The retained frame.
+    Retain retain_ = Retain::Off;
+    SDL_Texture* target_ = nullptr;  // Texture: the picture of the last sent frame
+    int targetW_ = 0, targetH_ = 0;
+    bool targetHolds_ = false;   // the target holds the last sent frame
+    bool targetFailed_ = false;  // logged once
+    std::vector<Triangle> triangles_, lastTriangles_;
+    bool lastTrianglesValid_ = false;
+    std::vector<int> clipIndices_;                           // the indices sendWithin() sends of one batch
+    std::vector<std::pair<uint64_t, uint32_t>> lastByHash_;  // the last frame's triangles by hash
+    std::vector<uint8_t> matched_;
+    std::vector<SDL_Rect> damage_;
+    bool drewWhole_ = false;
 };
 
 // Inline: these run for every quad of every frame.

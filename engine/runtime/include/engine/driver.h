@@ -8,10 +8,11 @@
 #include <string>
 
 #include "engine/math.h"
+#include "engine/renderer.h"
 
 namespace eng {
 
-class Renderer;
+class PartialPresent;
 
 // The picture formats a screenshot is saved in, chosen by the file name's extension
 // (".png"; ".jpg" or ".jpeg"; any case). None for every other name.
@@ -65,6 +66,11 @@ public:
     void setFullscreen(bool on);
     // Replaces the clock (tests); an empty member keeps SDL's.
     void setClock(Clock clock);
+    // How frames are retained between presents (Renderer::setRetain), the best the window
+    // can do by default: Output where it can present parts of a frame (partial_present.h),
+    // else Texture where the renderer has render targets, else Off. Asks for `want` and
+    // returns what is used: a way the window cannot do falls back to the next one down.
+    Retain setRetain(Retain want);
 
     // Where the last frame's time went on this thread, in seconds of the steady clock
     // (measured whatever the pacing clock is; benchmarks read it).
@@ -78,6 +84,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<PartialPresent> partial_;
     Clock clock_;
     bool realClock_ = true;
     double last_ = -1.0;      // clock time of the previous frame; < 0 before the first
