@@ -125,6 +125,25 @@ bool losesPicture(const SDL_Event& e) {
     return false;
 }
 
+// Events after which the window's size in pixels may differ from the one the frames are
+// drawn for until the size settles.
+bool changesSize(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT) return e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            return true;
+    }
+    return false;
+}
+
+// Half a second of whole frames swapped in after a change of size, before presenting by
+// the damage again.
+constexpr int kSwapFramesAfterResize = 30;
+
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -311,6 +330,7 @@ bool WindowDriver::frame() {
             continue;
         }
         if (losesPicture(e)) renderer_->invalidate();
+        if (changesSize(e)) swapFrames_ = kSwapFramesAfterResize;
         // The GPU side was lost (Android drops the GL context in the background): every
         // texture is made again before the next frame. Render targets alone (TARGETS_RESET)
         // lose their pixels: the next frame is drawn whole (above).
@@ -320,6 +340,11 @@ bool WindowDriver::frame() {
             log::debugf("driver", "render device reset: %d textures made again", made);
         }
         translate(e, window_);
+    }
+    // A copy that failed (its error comes back with the events): whole frames for a while.
+    if (partial_ && partial_->takeFailure()) {
+        renderer_->invalidate();
+        swapFrames_ = kSwapFramesAfterResize;
     }
     double t1 = steadySeconds();
     times_.events = t1 - t0;
@@ -352,13 +377,18 @@ bool WindowDriver::frame() {
     // Retained in the back buffer, a frame goes to the window by its damage alone, with no
     // swap (which would leave the back buffer undefined).
     if (renderer_->frameSent()) {
-        if (renderer_->retain() == Retain::Output) {
+        if (renderer_->retain() == Retain::Output && swapFrames_ == 0) {
             int w = 0, h = 0;
             SDL_GetRendererOutputSize(sdl_, &w, &h);
             partial_->present(sdl_, renderer_->damage(), h);
         } else {
             SDL_RenderPresent(sdl_);
         }
+    }
+    if (swapFrames_ > 0 && renderer_->retain() == Retain::Output) {
+        // The swap left the back buffer undefined: the next frame is drawn whole.
+        renderer_->invalidate();
+        --swapFrames_;
     }
     double t4 = steadySeconds();
     times_.step = t2 - t1;
@@ -397,6 +427,7 @@ void WindowDriver::setFullscreen(bool on) {
     }
     // With no window manager to carry the request out, the game places the window itself.
     if (on) coverDisplayWithoutWindowManager(window_);
+    swapFrames_ = kSwapFramesAfterResize;
     if (!on && windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
     // Exact fit follows the size the window has now; a window manager that resizes it later
     // sends a size event, which the frame follows too.

@@ -1,7 +1,12 @@
 #include "partial_present.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
+
+#ifdef FRUIT_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 
 #include "engine/log.h"
 
@@ -14,6 +19,29 @@ using GetCurrentContext = void* (*)();
 using QueryContext = int (*)(void* display, void* context, int attribute, int* value);
 using QueryExtensionsString = const char* (*)(void* display, int screen);
 constexpr int kGlxScreen = 0x800C;
+
+#ifdef FRUIT_HAVE_X11
+// The serials of the requests the copies made, [first, end): an error for one of them is a
+// failed copy. Only the game loop's thread presents, and Xlib calls the handler on it.
+struct Requests {
+    unsigned long first = 0, end = 0;
+};
+Requests copies[8];
+int nextCopy = 0;
+bool copyFailed = false;
+XErrorHandler previousHandler = nullptr;
+int installed = 0;
+
+int onXError(Display* display, XErrorEvent* e) {
+    for (const Requests& r : copies) {
+        if (e->serial >= r.first && e->serial < r.end) {
+            copyFailed = true;
+            return 0;
+        }
+    }
+    return previousHandler ? previousHandler(display, e) : 0;
+}
+#endif
 
 bool hasWord(const char* list, const char* word) {
     const size_t n = std::strlen(word);
@@ -43,14 +71,47 @@ PartialPresent::PartialPresent(SDL_Renderer* sdl) {
     int screen = 0;
     if (!display_ || !drawable_ || !ctx || query(display_, ctx, kGlxScreen, &screen) != 0) return;
     if (!hasWord(extensions(display_, screen), "GLX_MESA_copy_sub_buffer")) return;
+#ifdef FRUIT_HAVE_X11
     copy_ = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
-    if (copy_) log::debugf("driver", "frames presented by their damaged rectangles");
+    if (!copy_) return;
+    if (installed++ == 0) previousHandler = XSetErrorHandler(onXError);
+    log::debugf("driver", "frames presented by their damaged rectangles");
+#endif
+}
+
+PartialPresent::~PartialPresent() {
+#ifdef FRUIT_HAVE_X11
+    if (copy_ && --installed == 0) {
+        XSetErrorHandler(previousHandler);
+        previousHandler = nullptr;
+    }
+#endif
+}
+
+bool PartialPresent::takeFailure() {
+#ifdef FRUIT_HAVE_X11
+    const bool failed = copyFailed;
+    copyFailed = false;
+    return failed;
+#else
+    return false;
+#endif
 }
 
 void PartialPresent::present(SDL_Renderer* sdl, const std::vector<SDL_Rect>& rects, int outputHeight) const {
     SDL_RenderFlush(sdl);
+#ifdef FRUIT_HAVE_X11
+    auto* display = static_cast<Display*>(display_);
+    Requests& mine = copies[nextCopy];
+    nextCopy = (nextCopy + 1) % 8;
+    mine = {NextRequest(display), ULONG_MAX};  // an error may come back during the copy itself
     // GLX counts rows from the bottom; the copy flushes the GL commands before it.
     for (const SDL_Rect& r : rects) copy_(display_, drawable_, r.x, outputHeight - r.y - r.h, r.w, r.h);
+    mine.end = NextRequest(display);
+#else
+    (void)rects;
+    (void)outputHeight;
+#endif
 }
 
 }  // namespace eng

@@ -16,10 +16,17 @@ public:
     // Probes the GL context current for `sdl` (the window's renderer); available() says
     // whether it can present parts of frames.
     explicit PartialPresent(SDL_Renderer* sdl);
+    ~PartialPresent();
+    PartialPresent(const PartialPresent&) = delete;
+    PartialPresent& operator=(const PartialPresent&) = delete;
     bool available() const { return copy_ != nullptr; }
     // Sends what is drawn, then copies these rectangles (output pixels, origin top left) of
     // the back buffer to the window, whose height in pixels is `outputHeight`.
     void present(SDL_Renderer* sdl, const std::vector<SDL_Rect>& rects, int outputHeight) const;
+    // Whether a copy failed since the last call: the window's real size was not the one the
+    // frame was drawn for (it changed under it). The X server's error for it is taken here
+    // rather than ending the process, as Xlib's default handler would.
+    bool takeFailure();
 
 private:
     using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int w, int h);

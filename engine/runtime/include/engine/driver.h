@@ -85,6 +85,10 @@ private:
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<PartialPresent> partial_;
+    // Frames left to present with a swap (each drawn whole) rather than by their damage:
+    // after a change of the window's size, or a partial present that failed, the back
+    // buffer's size is not known to be the frame's.
+    int swapFrames_ = 0;
     Clock clock_;
     bool realClock_ = true;
     double last_ = -1.0;      // clock time of the previous frame; < 0 before the first
