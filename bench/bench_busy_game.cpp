@@ -387,14 +387,6 @@ FillRate probeFill(SDL_Renderer* sdl, SteppedClock& clock) {
     return f;
 }
 
-std::vector<Uint32> readBack(SDL_Renderer* sdl) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdl, &w, &h);
-    std::vector<Uint32> px(size_t(w) * size_t(h));
-    SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
-    return px;
-}
-
 // The game in a window up to the end of the loading screen (the sheets in).
 bool loadGame(bench::WindowGame& window, SteppedClock& clock) {
     window.start();
@@ -417,7 +409,8 @@ int windowChild(const std::string& root, bool oneThread) {
     eng::WindowDriver& w = window.window();
     eng::Renderer& r = w.renderer();
     SDL_Renderer* sdl = r.sdl();
-    r.setSkipUnchanged(false);  // every frame drawn and presented
+    r.setSkipUnchanged(false);      // every frame drawn and presented
+    w.setRetain(eng::Retain::Off);  // whole, by swaps: it presents frames of its own too
     SDL_RenderSetVSync(sdl, 0);
     SteppedClock clock(w, true);
     if (!loadGame(window, clock)) return 1;
@@ -455,7 +448,7 @@ int windowChild(const std::string& root, bool oneThread) {
                     // a present) and read back; the next frame starts a little late.
                     r.invalidate();
                     d.render(r);
-                    gamePixels[k] = readBack(sdl);
+                    gamePixels[k] = bench::readBack(sdl);
                     SDL_RenderPresent(sdl);
                     // And the same frame with every frame drawn as its quad: what the meshes
                     // alone change.
@@ -568,10 +561,10 @@ int windowChild(const std::string& root, bool oneThread) {
     };
     for (size_t k : kCompared) {
         drawFlat(sdl, recorded[1][k], v, i);
-        const std::vector<Uint32> flat = readBack(sdl);
+        const std::vector<Uint32> flat = bench::readBack(sdl);
         SDL_RenderPresent(sdl);
         drawAsGame(sdl, recorded[0][k]);
-        const std::vector<Uint32> before = readBack(sdl);
+        const std::vector<Uint32> before = bench::readBack(sdl);
         SDL_RenderPresent(sdl);
         const std::vector<Uint32>& game = gamePixels[k];
         for (size_t p = 0; p < flat.size(); ++p) {
@@ -621,6 +614,7 @@ int callgrindChild(const std::string& root, bool after, bool flat) {
     eng::WindowDriver& w = window.window();
     eng::Renderer& r = w.renderer();
     r.setSkipUnchanged(false);
+    w.setRetain(eng::Retain::Off);  // whole, by swaps: it presents frames of its own too
     r.setRasterize(false);
     SDL_RenderSetVSync(r.sdl(), 0);
     SteppedClock clock(w, false);

@@ -44,6 +44,8 @@ int measure(const std::string& assetRoot, bool skip, bool oneThread, double seco
     if (!game.ok()) return 1;
     eng::Renderer& r = game.window().renderer();
     r.setSkipUnchanged(skip);
+    // Before: every frame drawn whole and presented.
+    if (!skip) game.window().setRetain(eng::Retain::Off);
     game.start();
     if (!bench::runToIdleMenu(game)) return 1;
     eng::Director& d = eng::Director::get();

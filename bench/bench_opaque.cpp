@@ -33,7 +33,8 @@ int measure(const std::string& assetRoot, bool oneThread, int blocks) {
     bench::WindowGame game(assetRoot);
     if (!game.ok()) return 1;
     eng::Renderer& r = game.window().renderer();
-    r.setSkipUnchanged(false);  // every frame drawn and presented
+    r.setSkipUnchanged(false);                  // every frame drawn and presented
+    game.window().setRetain(eng::Retain::Off);  // whole, by swaps: it presents frames of its own too
     game.start();
     if (!bench::runToIdleMenu(game)) return 1;
 

@@ -83,15 +83,6 @@ ThreadCpu threadCpu() {
     return c;
 }
 
-// The back buffer's pixels.
-std::vector<uint32_t> readBack(SDL_Renderer* sdl) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdl, &w, &h);
-    std::vector<uint32_t> px(size_t(w) * size_t(h));
-    SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
-    return px;
-}
-
 // Steps `frames` frames; after each, the picture the window's renderer made (retained, by its
 // damage) against the same frame drawn whole by a renderer of its own. Returns the frames
 // whose pixels differ.
@@ -103,9 +94,9 @@ int checkPixels(eng::WindowDriver& w, int frames) {
     for (int i = 0; i < frames; ++i) {
         d.step(d.frameInterval());
         d.render(r);
-        const std::vector<uint32_t> retained = readBack(r.sdl());
+        const std::vector<Uint32> retained = bench::readBack(r.sdl());
         d.render(whole);  // over the back buffer, which held the same picture if all is well
-        if (readBack(r.sdl()) != retained) ++differ;
+        if (bench::readBack(r.sdl()) != retained) ++differ;
     }
     r.invalidate();  // what the window shows came from neither: the next frame goes whole
     return differ;

@@ -100,10 +100,11 @@ int runTour(const std::string& assetRoot, bool after) {
     bench::WindowGame game(assetRoot);
     if (!game.ok()) return 1;
     // Before: every picture decoded and every texture made when it is first needed, every
-    // frame drawn and presented, everything blended.
+    // frame drawn whole and presented, everything blended.
     eng::TextureCache::get().setPreloadEnabled(after);
     eng::TextureCache::get().setCompletionBudget(after ? eng::TextureCache::kDefaultCompletionBudget : 0);
     game.window().renderer().setSkipUnchanged(after);
+    if (!after) game.window().setRetain(eng::Retain::Off);
     game.window().renderer().setOpaqueWithoutBlending(after);
     game.start();
     eng::Director& d = eng::Director::get();

@@ -107,6 +107,15 @@ inline double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
+// The pixels of what the SDL renderer draws into (the back buffer of a window), ARGB.
+inline std::vector<Uint32> readBack(SDL_Renderer* sdl) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl, &w, &h);
+    std::vector<Uint32> px(size_t(w) * size_t(h));
+    SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+    return px;
+}
+
 // A bare SDL program's window: the size and renderer flags the window driver uses, nothing
 // of the engine. present() clears, draws what `draw` draws (if any) and presents.
 class BareWindow {

@@ -125,19 +125,10 @@ bool losesPicture(const SDL_Event& e) {
     return false;
 }
 
-// Events after which the window's size in pixels may differ from the one the frames are
-// drawn for until the size settles.
+// Of those, the ones after which the window's size in pixels may differ from the one the
+// frames are drawn for until the size settles: all but an expose.
 bool changesSize(const SDL_Event& e) {
-    if (e.type != SDL_WINDOWEVENT) return e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET;
-    switch (e.window.event) {
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            return true;
-    }
-    return false;
+    return losesPicture(e) && !(e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED);
 }
 
 // Half a second of whole frames swapped in after a change of size, before presenting by
