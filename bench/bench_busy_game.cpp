@@ -454,7 +454,7 @@ int windowChild(const std::string& root, bool oneThread) {
                     // alone change.
                     r.setMeshes(false);
                     d.render(r);
-                    quadPixels[k] = readBack(sdl);
+                    quadPixels[k] = bench::readBack(sdl);
                     SDL_RenderPresent(sdl);
                     r.setMeshes(true);
                 }
