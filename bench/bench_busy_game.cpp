@@ -341,19 +341,26 @@ FillRate probeFill(SDL_Renderer* sdl, SteppedClock& clock) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl, &w, &h);
     constexpr int kLayers = 4;
-    auto timed = [&](SDL_BlendMode mode, int layers) {
+    // The median ms of 30 presented frames, each the clear and then `draw` with the texture
+    // in that blend mode.
+    auto timedFrames = [&](SDL_BlendMode mode, const std::function<void()>& draw) {
         std::vector<double> ms;
         for (int rep = 0; rep < 30; ++rep) {
             clock.tick();
             const double a = now();
             clear(sdl);
             if (tex) SDL_SetTextureBlendMode(tex, mode);
-            for (int l = 0; l < layers; ++l) SDL_RenderCopy(sdl, tex, nullptr, nullptr);
+            draw();
             SDL_RenderPresent(sdl);
             ms.push_back((now() - a) * 1e3);
             clock.waitForNextFrame();
         }
         return bench::median(ms);
+    };
+    auto timed = [&](SDL_BlendMode mode, int layers) {
+        return timedFrames(mode, [&] {
+            for (int l = 0; l < layers; ++l) SDL_RenderCopy(sdl, tex, nullptr, nullptr);
+        });
     };
     constexpr int kTriangles = 2000;
     std::vector<SDL_Vertex> small;
@@ -364,23 +371,11 @@ FillRate probeFill(SDL_Renderer* sdl, SteppedClock& clock) {
         small.push_back({{x + 2, y}, c, {0.51f, 0.5f}});
         small.push_back({{x, y + 2}, c, {0.5f, 0.51f}});
     }
-    auto timedTriangles = [&] {
-        std::vector<double> ms;
-        for (int rep = 0; rep < 30; ++rep) {
-            clock.tick();
-            const double a = now();
-            clear(sdl);
-            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            SDL_RenderGeometry(sdl, tex, small.data(), int(small.size()), nullptr, 0);
-            SDL_RenderPresent(sdl);
-            ms.push_back((now() - a) * 1e3);
-            clock.waitForNextFrame();
-        }
-        return bench::median(ms);
-    };
     FillRate f;
     f.emptyMs = timed(SDL_BLENDMODE_BLEND, 0);
-    f.triangleUs = std::max(0.0, timedTriangles() - f.emptyMs) * 1e3 / kTriangles;
+    const double trianglesMs = timedFrames(
+        SDL_BLENDMODE_BLEND, [&] { SDL_RenderGeometry(sdl, tex, small.data(), int(small.size()), nullptr, 0); });
+    f.triangleUs = std::max(0.0, trianglesMs - f.emptyMs) * 1e3 / kTriangles;
     const double px = double(w) * double(h) * kLayers;
     f.blendedNs = std::max(0.0, timed(SDL_BLENDMODE_BLEND, kLayers) - f.emptyMs) * 1e6 / px;
     f.opaqueNs = std::max(0.0, timed(SDL_BLENDMODE_NONE, kLayers) - f.emptyMs) * 1e6 / px;
