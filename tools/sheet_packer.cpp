@@ -488,7 +488,6 @@ bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& opti
     }
     if (options.meshes) {
         for (Placement& p : packed.frames) {
-            if (pictureNames.count(p.name)) continue;
             // From the pixels as packed (a twin's input may have been cut or widened).
             const unsigned char* at =
                 static_cast<const unsigned char*>(sheet->pixels) + size_t(p.y) * size_t(sheet->pitch) + size_t(p.x) * 4;

@@ -77,7 +77,7 @@ struct SheetOptions {
     std::string likePictures;
     std::string likeFrameDir;
     int scale = 1;
-    // Frames (not pictures) get a tight mesh around their visible pixels where it costs
+    // Frames and pictures get a tight mesh around their visible pixels where it costs
     // less than their rectangle (frame_outline.h), computed from the pixels packed, so a
     // twin's meshes come from its own pixels.
     bool meshes = false;

@@ -37,10 +37,9 @@ bool parseList(const std::string& text, const std::string& listName, rapidjson::
 // The largest mesh a frame may have: a few convex pieces of a dozen corners each.
 constexpr unsigned kMeshPointsMax = 1024;
 
-// A frame's "mesh" member (vertices in the list's pixels, inside the frame's rectangle r in
-// the sheet's, `scale` the factor from the one to the other; index triples) as shares of the
-// rectangle; false when it is malformed.
-bool readMesh(const json::Value& mesh, const float r[4], float scale, Mesh& out) {
+}  // namespace
+
+bool readFrameMesh(const json::Value& mesh, const float r[4], float scale, Mesh& out) {
     const json::Value* vertices = json::member(mesh, "vertices");
     const json::Value* triangles = json::member(mesh, "triangles");
     if (!vertices || !triangles || !vertices->IsArray() || !triangles->IsArray()) return false;
@@ -64,7 +63,6 @@ bool readMesh(const json::Value& mesh, const float r[4], float scale, Mesh& out)
     }
     return true;
 }
-}  // namespace
 
 SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, std::string name, float scale) {
     auto* f = new SpriteFrame();
@@ -89,7 +87,9 @@ void SpriteFrame::refreshUv() const {
 
 SpriteFrame* SpriteFrame::create(Texture* texture, std::string name) {
     Rect r = texture ? Rect(0, 0, float(texture->width()), float(texture->height())) : Rect();
-    return create(texture, r, std::move(name));
+    SpriteFrame* f = create(texture, r, std::move(name));
+    f->whole_ = true;
+    return f;
 }
 
 SpriteFrameCache& SpriteFrameCache::get() {
@@ -154,7 +154,7 @@ int SpriteFrameCache::addFrames(const std::string& text, const std::string& list
             frame = SpriteFrame::create(texture, Rect(r[0], r[1], r[2], r[3]), name, frameScale);
         }
         Mesh m;
-        if (const json::Value* mesh = json::member(it->value, "mesh"); mesh && !readMesh(*mesh, r, scale, m)) {
+        if (const json::Value* mesh = json::member(it->value, "mesh"); mesh && !readFrameMesh(*mesh, r, scale, m)) {
             log::debugf("frames", "%s: frame %s has no usable mesh, drawn whole", listName.c_str(), name.c_str());
             m = Mesh{};
         }

@@ -355,6 +355,7 @@ struct TextureCache::Impl {
     struct Packed {
         std::string sheet;
         Rect rect;
+        Mesh mesh;  // a tight mesh, as shares of the rectangle; none when empty
     };
     std::unordered_map<std::string, Packed> packed;
     std::unordered_map<std::string, RefPtr<Texture>> regions;
@@ -725,7 +726,13 @@ int TextureCache::addPackedPictures(const std::string& listName) {
             log::debugf("texture", "%s: packed picture %s skipped", listName.c_str(), picture.c_str());
             continue;
         }
-        impl_->packed[path] = Impl::Packed{sheet, Rect(r[0], r[1], r[2], r[3])};
+        Mesh mesh;
+        if (const json::Value* m = json::member(it->value, "mesh"); m && !readFrameMesh(*m, r, 1.f, mesh)) {
+            log::debugf("texture", "%s: packed picture %s has no usable mesh, drawn whole", listName.c_str(),
+                        picture.c_str());
+            mesh = Mesh{};
+        }
+        impl_->packed[path] = Impl::Packed{sheet, Rect(r[0], r[1], r[2], r[3]), std::move(mesh)};
         impl_->regions.erase(path);
         ++added;
     }
@@ -762,7 +769,9 @@ int TextureCache::setDensity(int density) {
     auto regions = std::move(impl_->regions);  // still right: they followed their sheets
     for (const std::string& list : lists) addPackedPictures(list);
     for (auto& [path, region] : regions) {
-        if (impl_->packed.count(path)) impl_->regions[path] = region;
+        if (!impl_->packed.count(path)) continue;
+        region->mesh_ = impl_->packed[path].mesh;  // the new set's, from its own pixels
+        impl_->regions[path] = region;
     }
     // The frames' meshes were computed from the old set's pixels: the new set has its own.
     SpriteFrameCache::get().reloadMeshes();
@@ -798,6 +807,7 @@ Texture* TextureCache::loadPacked(const std::string& path) {
         impl_->packed.erase(path);
         return nullptr;
     }
+    region->mesh_ = impl_->packed[path].mesh;
     impl_->regions[path] = region;
     return region;
 }

@@ -103,7 +103,12 @@ Texture* Button::shownTexture() const {
 void Button::draw(Renderer& r, const Affine& world, Color4 color) const {
     const Texture* t = shownTexture();
     if (!t || !t->sdl()) return;
-    r.drawRect(t->sdl(), world, Rect(0, 0, size().width, size().height), t->uv(), color);
+    const Rect box(0, 0, size().width, size().height);
+    if (const Mesh* mesh = t->mesh()) {
+        r.drawMesh(t->sdl(), world, box, t->uv(), *mesh, false, false, color);
+    } else {
+        r.drawRect(t->sdl(), world, box, t->uv(), color);
+    }
 }
 
 }  // namespace eng

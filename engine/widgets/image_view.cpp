@@ -26,7 +26,12 @@ void ImageView::setAutoSize(bool on) {
 
 void ImageView::draw(Renderer& r, const Affine& world, Color4 color) const {
     if (!texture_ || !texture_->sdl()) return;
-    r.drawRect(texture_->sdl(), world, Rect(0, 0, size().width, size().height), texture_->uv(), color);
+    const Rect box(0, 0, size().width, size().height);
+    if (const Mesh* mesh = texture_->mesh()) {
+        r.drawMesh(texture_->sdl(), world, box, texture_->uv(), *mesh, false, false, color);
+    } else {
+        r.drawRect(texture_->sdl(), world, box, texture_->uv(), color);
+    }
 }
 
 }  // namespace eng

@@ -62,7 +62,11 @@ TEST(Items, TheRushThrowsEveryTenthOfASecondWithoutBombsAndTheHeadsPeekIn) {
 // pictures from the sheets they are packed into changes no pixel. (The heads are left out
 // of the pictures compared: SDL's software renderer blends the mirrored one by another
 // route when it comes from a sheet, which rounds a few of its edge pixels a step or two
-// apart. OpenGL gives the very same pixels with the heads, as bench_busy_game checks.)
+// apart. OpenGL gives the very same pixels with the heads, as bench_busy_game checks. Both
+// ways are drawn as quads: a packed picture has a tight mesh where its own file has none, and
+// the software renderer samples triangles and quads a texel apart here and there; what the
+// meshes change is measured by RendererPixels.MeshedFramesDrawThePixelsOfTheirQuads and
+// bench_busy_game.)
 TEST(Items, TheBusiestRushDrawsInSixCallsWithThePixelsOfThePicturesOwnFiles) {
     auto busy = [](bool packed, int& mostCalls) {
         eng::TextureCache::get().setPackedPicturesEnabled(packed);
@@ -87,6 +91,7 @@ TEST(Items, TheBusiestRushDrawsInSixCallsWithThePixelsOfThePicturesOwnFiles) {
         EXPECT_GE(table.driver->renderer().quadsDrawn(), 250);
         game->leftHead->setVisible(false);
         game->rightHead->setVisible(false);
+        table.driver->renderer().setMeshes(false);
         SDL_Surface* s = table.driver->renderFrame();
         const auto* px = static_cast<const Uint32*>(s->pixels);
         std::vector<Uint32> out(px, px + size_t(s->pitch / 4) * size_t(s->h));

@@ -252,3 +252,43 @@ TEST(PackedPictures, WhatTheSheetCannotGiveComesFromTheFile) {
     EXPECT_EQ(photo->sheet(), nullptr);
     EXPECT_TRUE(photo->opaque());
 }
+
+// A packed picture's mesh (in the list's pixels, inside its rectangle) goes with its region:
+// as shares of the region, taken by a sprite showing the picture, and drawn by sprites, image
+// views and buttons as triangles. A mesh that leaves the rectangle is logged and the picture
+// drawn as its quad; a picture decoded from its own file has no mesh.
+TEST(PackedPictures, ARegionDrawsThroughTheMeshOfItsList) {
+    MediaStage stage;
+    PackedRoot root;
+    LogCapture log;
+    TextureCache& cache = TextureCache::get();
+    root.write("meshed.plist", R"({ "image": "packed.png", "frames": {
+        "dot.png": { "rect": [94, 26, 8, 8],
+                     "mesh": { "vertices": [96, 26, 102, 28, 100, 34, 94, 32], "triangles": [0, 1, 2, 0, 2, 3] } },
+        "gradient.png": { "rect": [106, 26, 16, 16],
+                          "mesh": { "vertices": [106, 26, 130, 26, 106, 42], "triangles": [0, 1, 2] } } } })");
+    ASSERT_EQ(cache.addPackedPictures("meshed.plist"), 2);
+    Texture* dot = cache.load("dot.png");
+    ASSERT_NE(dot, nullptr);
+    ASSERT_NE(dot->sheet(), nullptr);
+    ASSERT_NE(dot->mesh(), nullptr);
+    EXPECT_EQ(dot->mesh()->points[1], Vec2(1, 0.25f));
+    EXPECT_EQ(dot->mesh()->indices, (std::vector<int>{0, 1, 2, 0, 2, 3}));
+    EXPECT_TRUE(log.contains("packed picture gradient.png has no usable mesh, drawn whole"));
+    EXPECT_EQ(cache.load("gradient.png")->mesh(), nullptr);
+
+    Sprite* sprite = Sprite::createWithImage("dot.png");
+    EXPECT_EQ(sprite->frame()->mesh(), dot->mesh());
+    ImageView* view = ImageView::create("dot.png");
+    Button* button = Button::create("dot.png");
+    for (Node* n : std::initializer_list<Node*>{sprite, view, button}) {
+        n->setPosition(40, 40);
+        stage.scene->addChild(n);
+    }
+    Renderer& r = stage.driver->renderer();
+    stage.driver->renderFrame();
+    EXPECT_EQ(r.meshesDrawn(), 3);
+    cache.setPackedPicturesEnabled(false);
+    EXPECT_EQ(Sprite::createWithImage("dot.png")->frame()->mesh(), nullptr);
+    cache.setPackedPicturesEnabled(true);
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/json_read.h"
 #include "engine/math.h"
 #include "engine/ref.h"
 #include "engine/renderer.h"
@@ -37,7 +38,11 @@ public:
     const std::string& name() const { return name_; }
     // The frame's tight mesh (from its frame list), null for a frame drawn as its quad. Its
     // points are shares of rect(), so it fits the frame at any density.
-    const Mesh* mesh() const { return mesh_.points.empty() ? nullptr : &mesh_; }
+    // A frame showing a whole texture takes the texture's mesh (a packed picture's).
+    const Mesh* mesh() const {
+        if (!mesh_.points.empty()) return &mesh_;
+        return whole_ && texture_ ? texture_->mesh() : nullptr;
+    }
     void setMesh(Mesh mesh) { mesh_ = std::move(mesh); }
 
 private:
@@ -51,7 +56,14 @@ private:
     mutable unsigned uvRevision_ = 0;
     std::string name_;
     Mesh mesh_;
+    bool whole_ = false;  // shows the whole texture
 };
+
+// A frame's "mesh" member of a frame list or a list of packed pictures (docs/formats.md):
+// vertices in the list's pixels, inside the frame's rectangle `rect` in the sheet's, `scale`
+// the factor from the one to the other; index triples. Gives the mesh as shares of the
+// rectangle, or false when it is malformed or leaves the rectangle.
+bool readFrameMesh(const json::Value& mesh, const float rect[4], float scale, Mesh& out);
 
 class SpriteFrameCache {
 public:

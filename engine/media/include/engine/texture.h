@@ -53,6 +53,7 @@
 
 #include "engine/math.h"
 #include "engine/ref.h"
+#include "engine/renderer.h"
 
 namespace eng {
 
@@ -81,6 +82,9 @@ public:
     Rect uvOf(const Rect& pixels) const;
     // The sheet a region shows part of; null for a texture of its own.
     Texture* sheet() const { return sheet_.get(); }
+    // A region's tight mesh, from its list of packed pictures (shares of the region; the
+    // renderer's Mesh); null for none.
+    const Mesh* mesh() const { return mesh_.points.empty() ? nullptr : &mesh_; }
     bool opaque() const { return opaque_; }
     // In its own pixels.
     int width() const { return width_; }
@@ -141,6 +145,7 @@ private:
     RefPtr<Texture> sheet_;  // a region's; it owns sdl_
     Vec2 origin_;            // of a region, in the sheet's pixels
     Rect uv_{0, 0, 1, 1};
+    Mesh mesh_;  // of a region
 };
 
 class TextureCache {
