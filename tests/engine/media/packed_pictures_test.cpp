@@ -289,6 +289,7 @@ TEST(PackedPictures, ARegionDrawsThroughTheMeshOfItsList) {
     stage.driver->renderFrame();
     EXPECT_EQ(r.meshesDrawn(), 3);
     cache.setPackedPicturesEnabled(false);
-    EXPECT_EQ(Sprite::createWithImage("dot.png")->frame()->mesh(), nullptr);
+    const RefPtr<Sprite> own(Sprite::createWithImage("dot.png"));
+    EXPECT_EQ(own->frame()->mesh(), nullptr);
     cache.setPackedPicturesEnabled(true);
 }
