@@ -56,45 +56,98 @@ std::string cpuList(int cpus) {
     return out;
 }
 
-// The report on the first `cpus` CPUs of this process's mask (it starts a worker for each).
-Run report(int cpus, int games) {
-    cpu_set_t use = firstCpus(cpus);
+// Reports started together, each on its own set of CPUs (it starts a worker for each CPU),
+// each timed from the common start to its own end; empty when one failed.
+std::vector<Run> reportsAtOnce(const std::vector<cpu_set_t>& sets, int games) {
     const std::string exe = std::string(FRUIT_BINARY_DIR) + "/fruitgame";
-    // Its table goes to a file: the summary line says the report was played through (it
-    // ends with status 1 when the balance is outside its bounds, which is no failure here).
-    char table[] = "/tmp/fruit-report-bench-XXXXXX";
-    const int fd = mkstemp(table);
-    if (fd < 0) return {};
     const std::string n = std::to_string(games);
+    struct Child {
+        pid_t pid = -1;
+        int fd = -1;
+        std::string table;
+        Run run;
+        int status = 0;
+    };
+    std::vector<Child> children(sets.size());
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        sched_setaffinity(0, sizeof use, &use);
-        dup2(fd, STDOUT_FILENO);
-        execl(exe.c_str(), exe.c_str(), "--asset-root", FRUIT_ASSET_ROOT, "--level-report", n.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
+    bool started = true;
+    for (size_t i = 0; i < sets.size(); ++i) {
+        // Its table goes to a file: the summary line says the report was played through (it
+        // ends with status 1 when the balance is outside its bounds, which is no failure here).
+        char table[] = "/tmp/fruit-report-bench-XXXXXX";
+        Child& c = children[i];
+        c.fd = mkstemp(table);
+        if (c.fd < 0) {
+            started = false;
+            break;
+        }
+        c.table = table;
+        c.pid = fork();
+        if (c.pid == 0) {
+            sched_setaffinity(0, sizeof sets[i], &sets[i]);
+            dup2(c.fd, STDOUT_FILENO);
+            execl(exe.c_str(), exe.c_str(), "--asset-root", FRUIT_ASSET_ROOT, "--level-report", n.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (c.pid < 0) {
+            started = false;
+            break;
+        }
     }
-    Run r;
-    int status = 0;
-    if (pid < 0) close(fd);
-    rusage before{}, after{};
-    getrusage(RUSAGE_CHILDREN, &before);
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
-    getrusage(RUSAGE_CHILDREN, &after);
-    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     auto seconds = [](const rusage& u) {
         return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
     };
-    r.cpu = seconds(after) - seconds(before);
-    std::string text;
-    char buf[4096];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(got));
-    close(fd);
-    unlink(table);
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) <= 1 && text.find("\nsummary (") != std::string::npos;
-    return r;
+    for (size_t left = std::count_if(children.begin(), children.end(), [](const Child& c) { return c.pid > 0; });
+         left > 0; --left) {
+        int status = 0;
+        rusage u{};
+        const pid_t pid = wait4(-1, &status, 0, &u);
+        if (pid < 0) break;
+        for (Child& c : children) {
+            if (c.pid != pid) continue;
+            c.run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            c.run.cpu = seconds(u);
+            c.status = status;
+        }
+    }
+    std::vector<Run> runs;
+    for (Child& c : children) {
+        if (c.fd < 0) continue;
+        std::string text;
+        char buf[4096];
+        lseek(c.fd, 0, SEEK_SET);
+        for (ssize_t got; (got = read(c.fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(got));
+        close(c.fd);
+        unlink(c.table.c_str());
+        c.run.ok = c.pid > 0 && WIFEXITED(c.status) && WEXITSTATUS(c.status) <= 1 &&
+                   text.find("\nsummary (") != std::string::npos;
+        runs.push_back(c.run);
+    }
+    const bool ok = started && std::all_of(runs.begin(), runs.end(), [](const Run& r) { return r.ok; });
+    return ok ? runs : std::vector<Run>{};
+}
+
+// The report on the first `cpus` CPUs of this process's mask, one worker on each.
+Run report(int cpus, int games) {
+    const std::vector<Run> runs = reportsAtOnce({firstCpus(cpus)}, games);
+    return runs.empty() ? Run{} : runs.front();
+}
+
+// As many one-worker reports as `cpus`, at once, one on each of the first `cpus` CPUs: what
+// a worker plays a second when that many run side by side without sharing anything (the
+// machine's own share of the falloff, against which the report's is judged).
+std::vector<Run> separateReports(int cpus, int games) {
+    const cpu_set_t all = firstCpus(cpus);
+    std::vector<cpu_set_t> sets;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (!CPU_ISSET(c, &all)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(c, &one);
+        sets.push_back(one);
+    }
+    return reportsAtOnce(sets, games);
 }
 
 // The load average over the last minute (what else the machine runs).
@@ -125,6 +178,7 @@ int main(int argc, char** argv) {
         std::vector<double> wallSmall, wallBig, rate, cpuPerGame, whole;
     };
     std::vector<Figures> f(counts.size());
+    std::vector<double> separate;  // a worker's games a second, the most workers as separate reports
     const double loadBefore = loadNow();
     for (int r = 0; r < runs; ++r) {
         for (size_t i = 0; i < counts.size(); ++i) {
@@ -138,6 +192,16 @@ int main(int argc, char** argv) {
             f[i].rate.push_back(b.wall > a.wall ? (big - small) / (b.wall - a.wall) / counts[i] : 0);
             f[i].cpuPerGame.push_back((b.cpu - a.cpu) / (big - small));
             f[i].whole.push_back(big / b.wall / counts[i]);
+        }
+        // Each plays as many games as one worker of the report on that many CPUs.
+        const int each = std::max(1, games / counts.back());
+        const std::vector<Run> a = separateReports(counts.back(), each), b = separateReports(counts.back(), 2 * each);
+        if (a.empty() || b.empty()) {
+            std::fprintf(stderr, "the separate reports failed\n");
+            return 1;
+        }
+        for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+            if (b[k].wall > a[k].wall) separate.push_back(kGamesPerN * each / (b[k].wall - a[k].wall));
         }
     }
     const double loadAfter = loadNow();
@@ -158,12 +222,19 @@ int main(int argc, char** argv) {
                     bench::median(f[i].wallBig), fixed, rate, 1e3 * bench::median(f[i].cpuPerGame),
                     one > 0 ? rate / one : 0, bench::median(f[i].whole));
     }
+    const double apart = bench::median(separate);
+    std::printf(
+        "%d separate one-worker reports side by side: %.1f games a second each, %.3f of the one-worker rate "
+        "(what the machine alone takes off)\n",
+        counts.back(), apart, one > 0 ? apart / one : 0);
     bench::goal(
         6,
         "level report: games a second per worker within 20 % from 1 to " + std::to_string(counts.back()) + " workers",
-        "lowest " + bench::fixed(worst) + "x the one-worker rate (" + bench::fixed(one, 1) + " games/s); load " +
-            bench::fixed(loadBefore, 1) + "-" + bench::fixed(loadAfter, 1) + "; " +
-            bench::fixed(1e3 * bench::median(f[0].cpuPerGame), 2) + " CPU ms a game on one worker",
+        "lowest " + bench::fixed(worst) + "x the one-worker rate (" + bench::fixed(one, 1) + " games/s; " +
+            std::to_string(counts.back()) + " separate one-worker reports side by side " +
+            bench::fixed(one > 0 ? apart / one : 0) + "x); load " + bench::fixed(loadBefore, 1) + "-" +
+            bench::fixed(loadAfter, 1) + "; " + bench::fixed(1e3 * bench::median(f[0].cpuPerGame), 2) +
+            " CPU ms a game on one worker",
         worst >= 0.8);
     return 0;
 }
