@@ -179,7 +179,8 @@ TEST(Density, APictureAPackedPictureAndASheetFrameKeepTheirDesignSizeAtDensityTw
 
 // A game switched to density 2 and back through the texture recreation: every node keeps its
 // size, the pictures are the density-2 set's while it lasts (the same picture, other pixels),
-// and the way back draws the very frame it drew before.
+// a lost GPU context meanwhile gives them back as they were, and the way back draws the very
+// frame it drew before.
 TEST(Density, SwitchingInTheMiddleOfAGameKeepsEverySizeAndDrawsTheNewPixels) {
     GameStage stage;
     DensityOne restore;
@@ -228,6 +229,9 @@ TEST(Density, SwitchingInTheMiddleOfAGameKeepsEverySizeAndDrawsTheNewPixels) {
     const std::vector<uint8_t> again = pixelsOf(stage.driver->renderFrame());
     eng::Director::get().setDensityMode(2);
     const std::vector<uint8_t> dense = pixelsOf(stage.driver->renderFrame());
+    // A lost GPU context at density 2 makes the density-2 textures again: the same frame.
+    EXPECT_GT(stage.driver->recreateRenderer(), 3);
+    EXPECT_EQ(pixelsOf(stage.driver->renderFrame()), dense) << "the frame differs after a lost context at density 2";
     eng::Director::get().setDensityMode(1);
     const std::vector<uint8_t> back = pixelsOf(stage.driver->renderFrame());
     ASSERT_EQ(dense.size(), again.size());
