@@ -1,6 +1,7 @@
 #include "engine/files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -27,8 +28,13 @@ std::string join(const std::string& root, std::string_view folder, std::string_v
     return path;
 }
 
+// `end` in lower case; the name's own may be any.
 bool endsWith(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    if (s.size() < end.size()) return false;
+    for (size_t i = 0; i < end.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - end.size() + i])) != end[i]) return false;
+    }
+    return true;
 }
 
 // What a density set holds: pictures, and the frame lists of its sheets (whose numbers are

@@ -228,3 +228,54 @@ TEST(AssetPack, DamagedPacksAreRefusedWithTheReason) {
     ASSERT_TRUE(empty) << error;
     EXPECT_TRUE(empty->has("empty.txt"));
 }
+
+// With density 2 set, pictures and frame lists are looked up in the set "2x" first, through
+// the same folders; a picture the set lacks is taken at density 1 with one log line; other
+// files never look there. A resolved path knows its density and its twin at the other one.
+TEST_F(FilesTest, TheDensityTwoSetComesFirstForPicturesAndFrameLists) {
+    put("2x/res/inres.png", "res at 2");
+    put("2x/top.png", "root at 2");
+    put("2x/TOP.PNG", "upper case at 2");
+    put("TOP.PNG", "upper case");
+    put("2x/sheet.plist", "list at 2");
+    put("sheet.plist", "list");
+    put("2x/audio/only.mp3", "never looked for");
+    files().setDensity(2);
+    LogCapture log;
+    struct Case {
+        const char* name;
+        const char* text;
+        int density;
+    };
+    const Case cases[] = {
+        {"inres.png", "res at 2", 2},  // through the folder "res" of the set
+        {"res/inres.png", "res at 2", 2},
+        {"top.png", "root at 2", 2},  // the set's root before the root's own "res" copy
+        {"TOP.PNG", "upper case at 2", 2},
+        {"sheet.plist", "list at 2", 2},
+        {"only.mp3", "audio only", 1},   // sounds are not in a set
+        {"res/top.png", "res copy", 1},  // a picture the set lacks
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(files().readText(c.name), c.text) << c.name;
+            EXPECT_EQ(files().densityOf(files().resolve(c.name)), c.density) << c.name;
+        }
+    }
+    int fallbacks = 0;
+    for (const std::string& line : log.lines)
+        fallbacks += line.find("has no picture at density 2") != std::string::npos;
+    EXPECT_EQ(fallbacks, 1) << "one line for the one picture the set lacks, however often it is asked for";
+    EXPECT_TRUE(log.contains("'res/top.png' has no picture at density 2; using density 1"));
+
+    // The same file at the density now set: its twin when there is one.
+    const std::string dense = files().resolve("top.png");
+    const std::string lone = files().resolve("res/top.png");
+    EXPECT_EQ(files().atCurrentDensity(dense), dense);
+    EXPECT_EQ(files().atCurrentDensity(lone), lone);
+    files().setDensity(1);
+    EXPECT_EQ(files().readText("top.png"), "root");
+    EXPECT_EQ(files().atCurrentDensity(dense), files().resolve("top.png"));
+    files().setDensity(2);
+    EXPECT_EQ(files().atCurrentDensity(files().resolve("res/inres.png")), files().resolve("inres.png"));
+}
