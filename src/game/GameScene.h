@@ -110,6 +110,14 @@ public:
     // node of the play layer that changes nothing else (GameSceneEffects.cpp).
     void floatPoints(eng::Vec2 at, int points);
     static constexpr const char* kFloatingPointsName = "FloatingPoints";
+    // The floating points still crowding the place of the next one, and their ages; aged
+    // by the frame step, which stops while the play layer does.
+    struct ShownPoints {
+        eng::RefPtr<eng::AtlasLabel> label;
+        float age = 0.f;
+    };
+    std::vector<ShownPoints> shownPoints;
+    void ageFloatingPoints(float dt);
 
     // ---- tutorial (GameSceneTutorial.cpp)
     void enterGame();

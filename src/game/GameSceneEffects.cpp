@@ -7,6 +7,7 @@
 #include "engine/atlas_label.h"
 #include "engine/easing.h"
 #include "engine/sprite.h"
+#include "game/FloatingPoints.h"
 #include "game/GameScene.h"
 #include "ui/UIUtils.h"
 
@@ -16,8 +17,6 @@ const char* const kShalouGlow[4] = {"bg_shalou_1.png", "bg_shalou_2.png", "bg_sh
 const char* const kXgsyGlow[4] = {"bg_xgsy_2.png", "bg_xgsy_3.png", "bg_xgsy_4.png", "bg_xgsy_1.png"};
 constexpr float kGlowFrameSeconds = 0.2f;
 constexpr float kPromptSlide = 150.f;
-// Floating points: how far they rise and how long they stay (design units, seconds).
-constexpr float kPointsRise = 60.f, kPointsSeconds = 0.8f, kPointsFade = 0.3f;
 constexpr const char* kPointsAtlas = "res/img/game/digits_points.png";  // "+", "-" and the digits from '+'
 constexpr int kPointsGlyphWidth = 20, kPointsGlyphHeight = 32;
 constexpr int kPointsZ = 90;  // above the fruit and halves, under the combo pictures
@@ -80,10 +79,24 @@ void GameScene::floatPoints(eng::Vec2 at, int points) {
     AtlasLabel* label = AtlasLabel::create(text, kPointsAtlas, kPointsGlyphWidth, kPointsGlyphHeight, '+');
     label->setName(kFloatingPointsName);
     if (points < 0) label->setTint({255, 90, 70});
-    label->setPosition(at);
+
+    // Beside or above the points still on show rather than over them.
+    std::vector<floatpoints::Shown> shown;
+    for (const ShownPoints& s : shownPoints) shown.push_back({s.label->position(), s.label->size(), s.age});
+    label->setPosition(floatpoints::place(at, label->size(), shown, playLayer->size().width));
+    shownPoints.push_back({label, 0.f});
+
     playLayer->addChild(label, kPointsZ);
-    label->run(act::spawn({act::ease(act::moveBy(kPointsSeconds, {0.f, kPointsRise}),
-                                     [](float t) { return 1.f - (1.f - t) * (1.f - t); }),
-                           act::sequence({act::delay(kPointsSeconds - kPointsFade), act::fadeOut(kPointsFade),
+    using floatpoints::kSeconds;
+    label->run(act::spawn({act::ease(act::moveBy(kSeconds, {0.f, floatpoints::kRise}), floatpoints::easeOut),
+                           act::sequence({act::delay(kSeconds - floatpoints::kFade), act::fadeOut(floatpoints::kFade),
                                           act::call([label] { label->removeFromParent(true); })})}));
+}
+
+void GameScene::ageFloatingPoints(float dt) {
+    for (ShownPoints& s : shownPoints) s.age += dt;
+    // Gone (a wiped play layer takes them along) or no longer in the way.
+    std::erase_if(shownPoints, [this](const ShownPoints& s) {
+        return s.age >= floatpoints::kCrowdSeconds || s.label->parent() != playLayer;
+    });
 }

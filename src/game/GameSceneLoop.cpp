@@ -17,6 +17,7 @@ constexpr const char* kLogChannel = "game";
 
 void GameScene::update(float dt) {
     if (isPaused) return;
+    ageFloatingPoints(dt);
     rules::FrameTimers timers{comboTimer, fruitTimer, bombTimer, clockTimer};
     const rules::FrameFires fires = rules::stepFrame(timers, dt, {fruitInterval, bombIntervalBase});
     comboTimer = timers.comboTimer;
