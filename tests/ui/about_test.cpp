@@ -17,6 +17,7 @@
 #include "support_game/fake_host.h"
 #include "support_game/game_stage.h"
 #include "ui/AboutLayer.h"
+#include "ui/OnScreen.h"
 
 using testing_support::expectDimmedAt;
 using testing_support::FakeHost;
@@ -60,6 +61,17 @@ Parts partsOf(const AboutLayer* about) {
 }
 
 bool noDialogKept() { return !GameManager::getInstance()->aboutLayer; }
+
+// A tap where a finger on the frame meets the design point `at`, as the window turns a touch
+// into design units (exact fit): a point off the visible area has no pixel to touch.
+void tapOnTheFrame(GameStage& stage, eng::Vec2 at) {
+    const eng::Director& d = eng::Director::get();
+    const eng::Size frame = d.frameSize(), design = d.designSize();
+    const eng::Vec2 pixel{at.x * frame.width / design.width, (design.height - at.y) * frame.height / design.height};
+    ASSERT_TRUE(pixel.x >= 0 && pixel.x < frame.width && pixel.y >= 0 && pixel.y < frame.height)
+        << "design point (" << at.x << ", " << at.y << ") is off the frame";
+    stage.tap(d.pixelsToDesign(pixel));
+}
 
 void expectRewardStored() {
     eng::Store& s = eng::Store::get();
@@ -214,4 +226,49 @@ TEST(AboutLayer, TouchesOutsideItsButtonsReachNothingBeneath) {
     EXPECT_EQ(screen.touchesBelow, 0);
     EXPECT_EQ(host.count("enterTesselGameCenter"), 0);
     EXPECT_TRUE(screen.holds(about));
+}
+
+// While the host shows only the lower half of the design (800 x 240), the close button at
+// (680, 350) would be off screen, and the dialog takes every touch: it comes into view, so a
+// finger closes the dialog, whether it was opened in that mode or the host resized while it
+// was open. With the whole design shown it stands where it belongs again.
+TEST(AboutLayer, CloseButtonStaysWithinReachWhileTheHostShowsHalfTheDesign) {
+    testing_support::LogCapture quiet;
+    GameStage stage;
+    FakeHost host;
+    host.declareAll();
+    Screen screen(stage);
+    for (bool openedInHalf : {true, false}) {
+        host::onReSize(openedInHalf ? 2 : 0);
+        AboutLayer* about = screen.open();
+        stage.step();
+        Parts p = partsOf(about);
+        ASSERT_NE(p.close, nullptr);
+        if (!openedInHalf) {
+            EXPECT_EQ(p.close->position(), eng::Vec2(680, 350));
+            host::onReSize(2);
+            stage.step();
+        }
+        const eng::Rect box = p.close->boundingBox();
+        EXPECT_EQ(p.close->position(), eng::Vec2(680, 240 - box.size.height / 2 - ui::kScreenMargin));
+        EXPECT_TRUE(box.minX() >= 0 && box.maxX() <= 800 && box.minY() >= 0 && box.maxY() <= 240);
+        EXPECT_EQ(p.centre->position(), eng::Vec2(400, 150));  // in view already
+        tapOnTheFrame(stage, GameStage::centre(p.close));
+        EXPECT_FALSE(screen.holds(about)) << (openedInHalf ? "opened in half mode" : "resized while open");
+        EXPECT_TRUE(noDialogKept());
+    }
+    EXPECT_EQ(screen.touchesBelow, 0);
+    EXPECT_EQ(host.count("enterTesselGameCenter"), 0);
+
+    // Half mode and back while open: at its place again, and closed there.
+    host::onReSize(0);
+    AboutLayer* about = screen.open();
+    Parts p = partsOf(about);
+    host::onReSize(2);
+    stage.step();
+    host::onReSize(0);
+    stage.step();
+    EXPECT_EQ(p.close->position(), eng::Vec2(680, 350));
+    tapOnTheFrame(stage, GameStage::centre(p.close));
+    EXPECT_FALSE(screen.holds(about));
 }
