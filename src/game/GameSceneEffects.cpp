@@ -95,7 +95,7 @@ void GameScene::floatPoints(eng::Vec2 at, int points) {
 
 void GameScene::ageFloatingPoints(float dt) {
     for (ShownPoints& s : shownPoints) s.age += dt;
-    // Gone (a wiped play layer takes them along) or no longer in the way.
+    // No longer in the way (or no longer on the play layer at all).
     std::erase_if(shownPoints, [this](const ShownPoints& s) {
         return s.age >= floatpoints::kCrowdSeconds || s.label->parent() != playLayer;
     });
