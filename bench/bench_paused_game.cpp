@@ -122,15 +122,18 @@ int pausedGame(const std::string& root, double seconds, eng::Retain want) {
     if (!runFor(game, 2.0)) return 1;  // the pause dialog's pop-in is over
     eng::Renderer& r = game.window().renderer();
     const uint64_t sent0 = r.framesSent();
-    double damaged = 0, work = 0, present = 0;
+    double damaged = 0, events = 0, step = 0, render = 0, present = 0;
     long frames = 0;
     const ThreadCpu t0 = threadCpu();
     const double cpu0 = bench::processCpuSeconds(), wall0 = bench::wallSeconds();
     while (bench::wallSeconds() - wall0 < seconds) {
         if (!game.window().frame()) return 1;
         ++frames;
-        work += game.window().lastFrameTimes().work();
-        present += game.window().lastFrameTimes().present;
+        const eng::WindowDriver::FrameTimes& t = game.window().lastFrameTimes();
+        events += t.events;
+        step += t.step;
+        render += t.render;
+        present += t.present;
         if (r.frameSent()) {
             for (const SDL_Rect& d : r.damage()) damaged += double(d.w) * double(d.h);
         }
@@ -146,8 +149,11 @@ int pausedGame(const std::string& root, double seconds, eng::Retain want) {
     bench::report("audio_thread_percent", (t1.audio - t0.audio) / wall * 100);
     bench::report("other_threads_percent", (t1.other - t0.other) / wall * 100);
     bench::report("damaged_kpx_per_present", sent > 0 ? damaged / sent / 1000 : 0);
-    bench::report("work_ms_per_frame", frames ? work / double(frames) * 1e3 : 0);
-    bench::report("present_ms_per_frame", frames ? present / double(frames) * 1e3 : 0);
+    const double perFrame = frames ? 1e6 / double(frames) : 0;
+    bench::report("events_us_per_frame", events * perFrame);
+    bench::report("step_us_per_frame", step * perFrame);
+    bench::report("render_us_per_frame", render * perFrame);
+    bench::report("present_us_per_frame", present * perFrame);
     bench::report("frames_differing", checkPixels(game.window(), 120));
     return 0;
 }
@@ -190,7 +196,7 @@ int bare(double fps, double seconds, bool copy) {
 struct Way {
     const char* name;
     eng::Retain retain;
-    std::vector<bench::Figures> game, bareSameRate, bareCopy;
+    std::vector<bench::Figures> game, bareSameRate;
 };
 
 }  // namespace
@@ -199,38 +205,49 @@ int main(int argc, char** argv) {
     const std::string root = bench::assetRootArg(argc, argv);
     const int runs = bench::intArg(argc, argv, "--runs", 3);
     const double seconds = bench::intArg(argc, argv, "--seconds", 5);
-    Way ways[] = {{"whole frames", eng::Retain::Off, {}, {}, {}},
-                  {"retained texture", eng::Retain::Texture, {}, {}, {}},
-                  {"partial present", eng::Retain::Output, {}, {}, {}}};
-    std::vector<bench::Figures> sixty;
+    Way ways[] = {{"whole frames", eng::Retain::Off, {}, {}},
+                  {"retained texture", eng::Retain::Texture, {}, {}},
+                  {"partial present", eng::Retain::Output, {}, {}}};
+    std::vector<bench::Figures> sixty, copy;
     for (int i = 0; i < runs; ++i) {
         for (Way& w : ways) {
-            w.game.push_back(bench::inChild([&] { return pausedGame(root, seconds, w.retain); }));
-            const bench::Figures& g = w.game.back();
+            bench::Figures g = bench::inChild([&] { return pausedGame(root, seconds, w.retain); });
             const double fps = g.count("presented_per_s") ? std::max(1.0, g.at("presented_per_s")) : 60.0;
-            w.bareSameRate.push_back(bench::inChild([&] { return bare(fps, seconds, false); }));
-            w.bareCopy.push_back(bench::inChild([&] { return bare(fps, seconds, true); }));
+            // The bare program right after, at the rate the game presented: a pair whose ratio
+            // the machine's load of the moment touches alike.
+            const bench::Figures b = bench::inChild([&] { return bare(fps, seconds, false); });
+            if (g.count("cpu_percent") && b.count("cpu_percent") && b.at("cpu_percent") > 0) {
+                g["ratio_to_bare"] = g.at("cpu_percent") / b.at("cpu_percent");
+            }
+            w.game.push_back(g);
+            w.bareSameRate.push_back(b);
+            if (w.retain == eng::Retain::Texture)
+                copy.push_back(bench::inChild([&] { return bare(fps, seconds, true); }));
         }
         sixty.push_back(bench::inChild([&] { return bare(60.0, seconds, false); }));
     }
-    const bench::Figures s = bench::medians(sixty);
+    const bench::Figures s = bench::medians(sixty), c = bench::medians(copy);
+    auto value = [](const bench::Figures& f, const char* k) { return f.count(k) ? f.at(k) : -1.0; };
     std::printf("paused game against a bare SDL program, LP_NUM_THREADS=1, 800 x 480, median of %d runs of %.0f s\n",
                 runs, seconds);
-    std::printf("bare, 60/s: %.2f %% of a core\n", s.count("cpu_percent") ? s.at("cpu_percent") : 0.0);
+    std::printf("bare, 60/s: %.2f %% of a core; bare + a window-sized copy, at the retained texture's rate: %.2f %%\n",
+                value(s, "cpu_percent"), value(c, "cpu_percent"));
     const char* keys[] = {
         "cpu_percent",          "presented_per_s",       "main_thread_percent",     "raster_thread_percent",
-        "audio_thread_percent", "other_threads_percent", "damaged_kpx_per_present", "work_ms_per_frame",
-        "present_ms_per_frame", "frames_differing"};
+        "audio_thread_percent", "other_threads_percent", "damaged_kpx_per_present", "events_us_per_frame",
+        "step_us_per_frame",    "render_us_per_frame",   "present_us_per_frame",    "frames_differing",
+        "ratio_to_bare"};
     std::printf("%-26s", "figure");
     for (const Way& w : ways) std::printf(" %18s", w.name);
     std::printf("\n");
-    bench::Figures g[3], b[3], c[3];
+    bench::Figures g[3], b[3];
+    int differing[3] = {};
     for (int i = 0; i < 3; ++i) {
         g[i] = bench::medians(ways[i].game);
         b[i] = bench::medians(ways[i].bareSameRate);
-        c[i] = bench::medians(ways[i].bareCopy);
+        for (const bench::Figures& f : ways[i].game)
+            differing[i] += f.count("frames_differing") ? int(f.at("frames_differing")) : 0;
     }
-    auto value = [](const bench::Figures& f, const char* k) { return f.count(k) ? f.at(k) : -1.0; };
     for (const char* k : keys) {
         std::printf("%-26s", k);
         for (int i = 0; i < 3; ++i) std::printf(" %18.2f", value(g[i], k));
@@ -238,25 +255,19 @@ int main(int argc, char** argv) {
     }
     std::printf("%-26s", "bare, same rate: cpu %");
     for (int i = 0; i < 3; ++i) std::printf(" %18.2f", value(b[i], "cpu_percent"));
-    std::printf("\n%-26s", "bare + copy: cpu %");
-    for (int i = 0; i < 3; ++i) std::printf(" %18.2f", value(c[i], "cpu_percent"));
-    std::printf("\n%-26s", "game / bare, same rate");
-    for (int i = 0; i < 3; ++i) {
-        const double bc = value(b[i], "cpu_percent");
-        std::printf(" %17.2fx", bc > 0 ? value(g[i], "cpu_percent") / bc : 0.0);
-    }
     std::printf("\n");
-    // The goal is the window's own way (partial present where it exists, as here under Xvfb).
+    // The goal is the window's own way (partial present where it exists, as here under Xvfb),
+    // the median of the runs' ratios to their bare program.
     const int best = 2;
-    const bool measured = g[best].count("cpu_percent") && b[best].count("cpu_percent") && b[best]["cpu_percent"] > 0;
-    const double ratio = measured ? g[best]["cpu_percent"] / b[best]["cpu_percent"] : 0;
-    const bool exact = measured && g[best]["frames_differing"] == 0;
+    const bool measured = g[best].count("ratio_to_bare") > 0;
+    const double ratio = measured ? g[best]["ratio_to_bare"] : 0;
+    const bool exact = measured && differing[best] == 0;
     bench::goal(2, "paused game: CPU <= 2x a bare SDL program presenting as many frames a second, pixels exact",
                 measured ? bench::fixed(ratio) + "x (" + bench::fixed(g[best]["cpu_percent"], 1) + " % of a core at " +
                                bench::fixed(g[best]["presented_per_s"], 1) + " presents/s against " +
                                bench::fixed(b[best]["cpu_percent"], 1) + " %; whole frames " +
-                               bench::fixed(g[0]["cpu_percent"], 1) + " %; " +
-                               bench::fixed(g[best]["frames_differing"], 0) + " of 120 frames differ)"
+                               bench::fixed(value(g[0], "ratio_to_bare")) + "x; " + std::to_string(differing[best]) +
+                               " of " + std::to_string(120 * runs) + " frames differ)"
                          : "",
                 ratio <= 2.0 && exact);
     return 0;

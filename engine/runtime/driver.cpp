@@ -314,7 +314,11 @@ bool WindowDriver::frame() {
     times_ = {};
     double t0 = steadySeconds();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    // One pump a frame: SDL_PollEvent pumps at every call, the one that finds nothing too,
+    // and a pump asks the display server (a tenth of a paused game's CPU at 60 frames a
+    // second). What arrives meanwhile waits for the next frame.
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (e.type == SDL_QUIT) quit_ = true;
         if (isFullscreenKey(e)) {
             if (e.type == SDL_KEYDOWN && !e.key.repeat) setFullscreen(!fullscreen());
