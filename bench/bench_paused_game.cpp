@@ -17,7 +17,8 @@
 //
 // Each run is a fresh process; runs alternate; figures are medians.
 //
-//   bench_paused_game [--asset-root DIR] [--runs N] [--seconds S]
+//   bench_paused_game [--asset-root DIR] [--runs N] [--seconds S] [--way whole|texture|partial]
+// (--way: that way alone, for a quicker look; the goal line needs the partial way.)
 #include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -195,6 +196,7 @@ int bare(double fps, double seconds, bool copy) {
 
 struct Way {
     const char* name;
+    const char* flag;  // its name for --way
     eng::Retain retain;
     std::vector<bench::Figures> game, bareSameRate;
 };
@@ -205,12 +207,17 @@ int main(int argc, char** argv) {
     const std::string root = bench::assetRootArg(argc, argv);
     const int runs = bench::intArg(argc, argv, "--runs", 3);
     const double seconds = bench::intArg(argc, argv, "--seconds", 5);
-    Way ways[] = {{"whole frames", eng::Retain::Off, {}, {}},
-                  {"retained texture", eng::Retain::Texture, {}, {}},
-                  {"partial present", eng::Retain::Output, {}, {}}};
+    Way ways[] = {{"whole frames", "whole", eng::Retain::Off, {}, {}},
+                  {"retained texture", "texture", eng::Retain::Texture, {}, {}},
+                  {"partial present", "partial", eng::Retain::Output, {}, {}}};
+    std::string only;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--way") only = argv[i + 1];
+    }
     std::vector<bench::Figures> sixty, copy;
     for (int i = 0; i < runs; ++i) {
         for (Way& w : ways) {
+            if (!only.empty() && only != w.flag) continue;
             bench::Figures g = bench::inChild([&] { return pausedGame(root, seconds, w.retain); });
             const double fps = g.count("presented_per_s") ? std::max(1.0, g.at("presented_per_s")) : 60.0;
             // The bare program right after, at the rate the game presented: a pair whose ratio
