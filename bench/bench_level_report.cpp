@@ -7,7 +7,9 @@
 // the level files. The load average before and after says what else the machine ran (narrow
 // the CPUs with taskset to keep clear of busy ones).
 //
-//   bench_level_report [--games N] [--runs R]      (N games a level, both players; default 16, 3 runs)
+//   bench_level_report [--games N] [--runs R] [--game EXE]
+//       N games a level, both players (default 16), R runs (default 3), EXE's report (default
+//       the build's fruitgame, on the build's asset root)
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +28,9 @@ namespace {
 
 // Games in a report of one game a level: 24 levels, each for both players.
 constexpr double kGamesPerN = 48;
+
+// The executable whose report is measured (--game; the build's own by default).
+std::string game = std::string(FRUIT_BINARY_DIR) + "/fruitgame";
 
 struct Run {
     double wall = 0, cpu = 0;
@@ -59,7 +64,7 @@ std::string cpuList(int cpus) {
 // Reports started together, each on its own set of CPUs (it starts a worker for each CPU),
 // each timed from the common start to its own end; empty when one failed.
 std::vector<Run> reportsAtOnce(const std::vector<cpu_set_t>& sets, int games) {
-    const std::string exe = std::string(FRUIT_BINARY_DIR) + "/fruitgame";
+    const std::string& exe = game;
     const std::string n = std::to_string(games);
     struct Child {
         pid_t pid = -1;
@@ -161,6 +166,9 @@ double loadNow() {
 int main(int argc, char** argv) {
     const int games = bench::intArg(argc, argv, "--games", 16);
     const int runs = bench::intArg(argc, argv, "--runs", 3);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--game") game = argv[i + 1];
+    }
     cpu_set_t mine;
     CPU_ZERO(&mine);
     sched_getaffinity(0, sizeof mine, &mine);

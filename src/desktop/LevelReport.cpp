@@ -3,10 +3,12 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -86,15 +89,22 @@ struct Job {
 };
 constexpr const char* kProfileNames[2] = {"expert", "casual"};
 
-// A worker: plays its share of the jobs (every `stride`-th from `first`) and writes one line
-// per game to `fd`: chapter level game score stars bombTouches ended. Its store lives in
-// `dir`, inside the report's private folder.
-int work(const std::vector<Job>& jobs, size_t first, size_t stride, int fd, const std::string& assetRoot,
-         const std::string& dir) {
+// The index of the next job to play, shared by the workers on a page mapped before they are
+// forked: each takes the next one when it has played one, so a worker on a CPU that other work
+// slows plays fewer games instead of holding up the end of the report (with shares dealt out
+// ahead, the report took as long as its slowest worker). Which worker plays a game changes
+// nothing of it: its seed comes from the job, and every game starts from a fresh store.
+using JobCounter = std::atomic<size_t>;
+static_assert(JobCounter::is_always_lock_free, "the counter is shared between processes");
+
+// A worker: plays jobs as long as there are any and writes one line per game to `fd`: chapter
+// level game score stars bombTouches ended. Its store lives in `dir`, inside the report's
+// private folder.
+int work(const std::vector<Job>& jobs, JobCounter& next, int fd, const std::string& assetRoot, const std::string& dir) {
     resetSignalsInChild();
     if (!setUpReportProcess(assetRoot, dir)) return 1;
     int status = 0;
-    for (size_t j = first; j < jobs.size(); j += stride) {
+    for (size_t j; (j = next.fetch_add(1)) < jobs.size();) {
         const Job& job = jobs[j];
         const ReportGame g =
             playReportGame(job.chapter, job.level, reportSeed(job.chapter, job.level, job.game), job.casual);
@@ -319,6 +329,18 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
         return 1;
     }
 
+    // One page shared with every worker, unmapped when the report returns.
+    void* shared = ::mmap(nullptr, sizeof(JobCounter), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        std::fprintf(stderr, "fruitgame: no level report: %s\n", std::strerror(errno));
+        return 1;
+    }
+    JobCounter* next = new (shared) JobCounter(0);
+    struct Unmap {
+        void* page;
+        ~Unmap() { ::munmap(page, sizeof(JobCounter)); }
+    } unmap{shared};
+
     std::fflush(out);
     std::fflush(stderr);
     struct Worker {
@@ -346,8 +368,7 @@ int runLevelReport(int gamesPerLevel, const std::string& assetRoot, std::FILE* o
         if (pid == 0) {
             ::close(fds[0]);
             for (int v = 0; v < w; ++v) ::close(pool[size_t(v)].fd);
-            ::_exit(work(jobs, size_t(w), size_t(workers), fds[1], assetRoot,
-                         folder->path() + "/worker-" + std::to_string(w)));
+            ::_exit(work(jobs, *next, fds[1], assetRoot, folder->path() + "/worker-" + std::to_string(w)));
         }
         ::close(fds[1]);
         if (pid < 0) {

@@ -23,19 +23,39 @@ std::vector<std::string> fields(const std::string& line) {
     return out;
 }
 
-TEST(LevelReport, PrintsOneLineForEveryLevelAndASummary) {
+// The lines `fruitgame --level-report 1` prints (stderr too) and its status, run on the first
+// `cpus` CPUs this process may use (all of them for 0): one worker on each.
+std::vector<std::string> reportLines(int& status, int cpus = 0) {
+    cpu_set_t mine, use;
+    CPU_ZERO(&mine);
+    CPU_ZERO(&use);
+    ::sched_getaffinity(0, sizeof mine, &mine);
+    for (int c = 0, taken = 0; c < CPU_SETSIZE && (cpus == 0 || taken < cpus); ++c) {
+        if (CPU_ISSET(c, &mine)) {
+            CPU_SET(c, &use);
+            ++taken;
+        }
+    }
+    ::sched_setaffinity(0, sizeof use, &use);  // the report inherits it
     const std::string command =
         std::string(FRUIT_BINARY_DIR) + "/fruitgame --asset-root " + FRUIT_ASSET_ROOT + " --level-report 1 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::vector<std::string> lines;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, pipe)) {
-        std::string line(buf);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines.push_back(line);
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, pipe)) {
+            std::string line(buf);
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            lines.push_back(line);
+        }
+        status = ::pclose(pipe);
     }
-    const int status = ::pclose(pipe);
+    ::sched_setaffinity(0, sizeof mine, &mine);
+    return lines;
+}
+
+TEST(LevelReport, PrintsOneLineForEveryLevelAndASummary) {
+    int status = -1;
+    const std::vector<std::string> lines = reportLines(status);
     ASSERT_TRUE(WIFEXITED(status));
     // A table for each profile under one header, and a summary line each.
     ASSERT_EQ(lines.size(), 51u);
@@ -61,6 +81,27 @@ TEST(LevelReport, PrintsOneLineForEveryLevelAndASummary) {
     const bool outOfBalance = lines[49].find("balance: outside the bounds: ") != std::string::npos ||
                               lines[50].find("balance: outside the bounds: ") != std::string::npos;
     EXPECT_EQ(WEXITSTATUS(status), outOfBalance ? 1 : 0) << lines[49] << "\n" << lines[50];
+}
+
+// Workers take the next game when they finish one, so which worker plays which game depends on
+// their speed: the table must not (every game's seed is its own, every game starts from a new
+// store).
+TEST(LevelReport, TheTableIsTheSameWhateverTheWorkers) {
+    int one = -1, three = -1;
+    std::vector<std::string> alone = reportLines(one, 1), shared = reportLines(three, 3);
+    ASSERT_EQ(alone.size(), 51u);
+    ASSERT_EQ(shared.size(), 51u);
+    // The summaries differ in the workers and the time only.
+    for (std::vector<std::string>* lines : {&alone, &shared}) {
+        for (size_t i = 49; i < 51; ++i) {
+            std::string& s = (*lines)[i];
+            const size_t on = s.find(" on "), in = s.find(" s;", on);
+            ASSERT_TRUE(on != std::string::npos && in != std::string::npos) << s;
+            s.erase(on, in - on);
+        }
+    }
+    EXPECT_EQ(alone, shared);
+    EXPECT_EQ(one, three);
 }
 
 // The workers follow the CPUs the process may use (taskset), not the machine's count.
