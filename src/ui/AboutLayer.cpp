@@ -13,7 +13,6 @@ constexpr const char* kInfoImage = "res/img/menu/about_bg.png";
 constexpr const char* kCloseImage = "res/img/menu/close.png";
 constexpr const char* kEnterImage = "res/img/menu/btn.png";
 constexpr eng::Vec2 kClosePlace{680, 350};
-constexpr const char* kFitKey = "keepCloseOnScreen";
 
 // Clears the store's reference if it is this dialog. The store is not created for it.
 void forget(AboutLayer* dialog) {
@@ -49,12 +48,7 @@ bool AboutLayer::init() {
     // While the host shows only the lower half of the design, (680, 350) is off screen, and
     // this dialog, which takes every touch, could not be closed: the close button comes down
     // into view then, at once and whenever the visible area changes while it is open.
-    auto fit = [close] {
-        const eng::Vec2 at = ui::keepOnScreen(kClosePlace, close->size(), eng::Director::get().visibleSize());
-        if (close->position() != at) close->setPosition(at);
-    };
-    fit();
-    scheduleEvery(kFitKey, 0.f, [fit](float) { fit(); });
+    ui::keepOnScreenWhileOpen(this, close, kClosePlace);
 
     // Claims every touch that begins anywhere: nothing beneath the dialog gets one, while
     // its own menus, drawn above it, are asked first.

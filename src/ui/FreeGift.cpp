@@ -10,10 +10,12 @@
 #include "engine/text_label.h"
 #include "host/JniUtil.h"
 #include "state/GameManager.h"
+#include "ui/OnScreen.h"
 
 namespace {
 constexpr const char* kLogChannel = "FreeGift";
 constexpr eng::Color4 kDim{0, 0, 0, 100};
+constexpr eng::Vec2 kOfferClosePlace{580, 320};
 
 void addSprite(eng::Node* parent, const char* file, eng::Vec2 at, int z = 0, int tag = -1) {
     eng::Sprite* s = eng::Sprite::createWithImage(file);
@@ -88,7 +90,12 @@ void FreeGift::createUi(int kind) {
             jlwp = false;
             addSprite(this, "freeGift/bg.png", centre);
             eng::log::debugf(kLogChannel, "buttonState%d", buttonState);
-            addButton(this, "freeGift/close.png", "freeGift/close.png", {580, 320}, onClose);
+            // While the host shows only the lower half of the design, (580, 320) is off screen,
+            // and the free button does nothing until the host reports an advert: the close
+            // button comes into view then, at once and on a resize while the offer is open.
+            ui::keepOnScreenWhileOpen(
+                this, addButton(this, "freeGift/close.png", "freeGift/close.png", kOfferClosePlace, onClose),
+                kOfferClosePlace);
             freeButton = addButton(this, "freeGift/qd1.png", "freeGift/qd2.png", {w / 2, h * 9 / 30}, onFree);
             addSprite(this, "freeGift/taketime.png", {545, 115}, 2);
             eng::TextLabel* count =

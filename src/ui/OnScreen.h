@@ -4,6 +4,10 @@
 // close button off screen cannot be left.
 #include "engine/math.h"
 
+namespace eng {
+class Node;
+}
+
 namespace ui {
 
 // The space kept between a moved button and the edge of the visible area.
@@ -14,5 +18,11 @@ constexpr float kScreenMargin = 8.f;
 // the nearest place fully inside it, kScreenMargin from the edge (centred on an axis the
 // button does not fit).
 eng::Vec2 keepOnScreen(eng::Vec2 at, eng::Size size, eng::Size visible);
+
+// Puts `button` (in a parent at the design's origin) at keepOnScreen of `place` now and on
+// every frame of `dialog` from now on, so a resize of the visible area while the dialog is
+// open moves it into view, and back to `place` once that is shown again. The timer lives
+// and dies with `dialog`, which must hold `button` in its subtree.
+void keepOnScreenWhileOpen(eng::Node* dialog, eng::Node* button, eng::Vec2 place);
 
 }  // namespace ui

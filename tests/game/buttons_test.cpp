@@ -7,11 +7,14 @@
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/store.h"
+#include "host/HostCallbacks.h"
 #include "menus/LevelScene.h"
 #include "menus/MainScene.h"
+#include "support_game/dialog_screen.h"
 #include "support_game/fake_host.h"
 #include "support_game/game_table.h"
 #include "ui/FreeGift.h"
+#include "ui/OnScreen.h"
 
 using testing_support::FakeHost;
 using testing_support::GameStage;
@@ -20,6 +23,13 @@ using Kind = eng::Audio::Kind;
 
 namespace {
 eng::Node* in(eng::Node* dialog, const char* name) { return UIUtils::seekNodeByName(dialog, name); }
+
+FreeGift* openGiftOf(GameScene* game) {
+    for (eng::Node* c : game->children()) {
+        if (auto* f = dynamic_cast<FreeGift*>(c)) return f;
+    }
+    return nullptr;
+}
 }  // namespace
 
 TEST(GameButtons, PauseContinueAndTheWaysOut) {
@@ -144,15 +154,57 @@ TEST(GameButtons, TheFreeGiftButtonStopsTheGameForTheOfferAndClosingResumes) {
     ASSERT_NE(game->freeGiftButton, nullptr);
     table.tapNode(game->freeGiftButton);
     EXPECT_TRUE(game->isPaused);
-    FreeGift* gift = nullptr;
-    for (eng::Node* c : game->children()) {
-        if (auto* f = dynamic_cast<FreeGift*>(c)) gift = f;
-    }
+    FreeGift* gift = openGiftOf(game);
     ASSERT_NE(gift, nullptr);
     EXPECT_EQ(gift->kind, 0);
     EXPECT_EQ(gift->zOrder(), 100);
     gift->menuCloseCallBack(nullptr);
     EXPECT_FALSE(game->isPaused);
+}
+
+// The offer opened with the whole design shown, then the host shows only its lower half
+// (800 x 240): the close button at (580, 320) would be off screen, the free button does
+// nothing with a host that never reports the advert, and the back key does nothing while
+// the game is paused. The close button comes into view, so a finger closes the offer and
+// the game goes on.
+TEST(GameButtons, TheFreeGiftOfferCanBeClosedAfterTheHostShowsHalfTheDesign) {
+    GameTable table;
+    FakeHost host;
+    host.declareAll();
+    GameScene* game = table.quiet(1, 3);
+    table.tapNode(game->freeGiftButton);
+    FreeGift* gift = openGiftOf(game);
+    ASSERT_NE(gift, nullptr);
+    eng::Node* close = nullptr;  // the one button in a menu of its own besides the free button
+    for (eng::Node* c : gift->children()) {
+        if (dynamic_cast<eng::Menu*>(c) && !c->children().empty() && c->children().front() != gift->freeButton) {
+            close = c->children().front();
+        }
+    }
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->position(), eng::Vec2(580, 320));
+
+    host::onReSize(2);
+    table.step();
+    const eng::Rect box = close->boundingBox();
+    EXPECT_EQ(close->position(), eng::Vec2(580, 240 - box.size.height / 2 - ui::kScreenMargin));
+    EXPECT_TRUE(box.minX() >= 0 && box.maxX() <= 800 && box.minY() >= 0 && box.maxY() <= 240);
+
+    // What else a finger or the back key can do leaves the offer open and the game stopped.
+    testing_support::tapOnTheFrame(table, GameStage::centre(gift->freeButton));
+    EXPECT_EQ(host.count("freeGift"), 1);
+    table.driver->key();
+    table.driver->advance(1.f);
+    const float paused = game->remainingTime;
+    table.driver->advance(1.f);
+    EXPECT_EQ(openGiftOf(game), gift);
+    EXPECT_EQ(game->remainingTime, paused);
+
+    testing_support::tapOnTheFrame(table, GameStage::centre(close));
+    EXPECT_EQ(openGiftOf(game), nullptr);
+    EXPECT_FALSE(game->isPaused);
+    table.driver->advance(1.1f);
+    EXPECT_LT(game->remainingTime, paused);
 }
 
 TEST(GameButtons, AnOpenDialogKeepsTapsFromTheHudAndThePlayLayer) {

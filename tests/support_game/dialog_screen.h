@@ -4,6 +4,7 @@
 // whatever gets past it.
 #include <SDL.h>
 
+#include "engine/director.h"
 #include "engine/menu.h"
 #include "engine/scene.h"
 #include "support_game/game_stage.h"
@@ -51,6 +52,17 @@ inline eng::Color4 pixelAt(GameStage& stage, eng::Vec2 at) {
 inline void expectDimmedAt(GameStage& stage, eng::Vec2 at) {
     eng::Color4 c = pixelAt(stage, at);
     for (int channel : {int(c.r), int(c.g), int(c.b)}) EXPECT_NEAR(channel, 122, 3);
+}
+
+// A tap where a finger on the frame meets the design point `at`, as the window turns a touch
+// into design units (exact fit): a point off the visible area has no pixel to touch.
+inline void tapOnTheFrame(GameStage& stage, eng::Vec2 at) {
+    const eng::Director& d = eng::Director::get();
+    const eng::Size frame = d.frameSize(), design = d.designSize();
+    const eng::Vec2 pixel{at.x * frame.width / design.width, (design.height - at.y) * frame.height / design.height};
+    ASSERT_TRUE(pixel.x >= 0 && pixel.x < frame.width && pixel.y >= 0 && pixel.y < frame.height)
+        << "design point (" << at.x << ", " << at.y << ") is off the frame";
+    stage.tap(d.pixelsToDesign(pixel));
 }
 
 }  // namespace testing_support

@@ -23,6 +23,7 @@ using testing_support::expectDimmedAt;
 using testing_support::FakeHost;
 using testing_support::GameStage;
 using testing_support::pixelAt;
+using testing_support::tapOnTheFrame;
 
 namespace {
 
@@ -61,17 +62,6 @@ Parts partsOf(const AboutLayer* about) {
 }
 
 bool noDialogKept() { return !GameManager::getInstance()->aboutLayer; }
-
-// A tap where a finger on the frame meets the design point `at`, as the window turns a touch
-// into design units (exact fit): a point off the visible area has no pixel to touch.
-void tapOnTheFrame(GameStage& stage, eng::Vec2 at) {
-    const eng::Director& d = eng::Director::get();
-    const eng::Size frame = d.frameSize(), design = d.designSize();
-    const eng::Vec2 pixel{at.x * frame.width / design.width, (design.height - at.y) * frame.height / design.height};
-    ASSERT_TRUE(pixel.x >= 0 && pixel.x < frame.width && pixel.y >= 0 && pixel.y < frame.height)
-        << "design point (" << at.x << ", " << at.y << ") is off the frame";
-    stage.tap(d.pixelsToDesign(pixel));
-}
 
 void expectRewardStored() {
     eng::Store& s = eng::Store::get();
