@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
         std::vector<double> wallSmall, wallBig, rate, cpuPerGame, whole;
     };
     std::vector<Figures> f(counts.size());
-    std::vector<double> separate;  // a worker's games a second, the most workers as separate reports
+    // A worker's games a second and CPU a game, the most workers as separate reports.
+    std::vector<double> separate, separateCpu;
     const double loadBefore = loadNow();
     for (int r = 0; r < runs; ++r) {
         for (size_t i = 0; i < counts.size(); ++i) {
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
         }
         for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
             if (b[k].wall > a[k].wall) separate.push_back(kGamesPerN * each / (b[k].wall - a[k].wall));
+            separateCpu.push_back((b[k].cpu - a[k].cpu) / (kGamesPerN * each));
         }
     }
     const double loadAfter = loadNow();
@@ -232,9 +234,9 @@ int main(int argc, char** argv) {
     }
     const double apart = bench::median(separate);
     std::printf(
-        "%d separate one-worker reports side by side: %.1f games a second each, %.3f of the one-worker rate "
-        "(what the machine alone takes off)\n",
-        counts.back(), apart, one > 0 ? apart / one : 0);
+        "%d separate one-worker reports side by side: %.1f games a second each, %.3f of the one-worker rate, "
+        "%.2f CPU ms a game (what the machine alone takes off)\n",
+        counts.back(), apart, one > 0 ? apart / one : 0, 1e3 * bench::median(separateCpu));
     bench::goal(
         6,
         "level report: games a second per worker within 20 % from 1 to " + std::to_string(counts.back()) + " workers",
