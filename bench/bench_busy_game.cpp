@@ -31,6 +31,11 @@
 //              frame's own pixels (the area of its triangles inside the window, each way)
 //              give the time filling them would take: the floor a frame's drawing is held
 //              against.
+//   overdraw   on some ten busy frames with meshes (headless, the software renderer): the
+//              pixels the triangles give any alpha, those whose drawing changes the frame,
+//              those a later pixel of alpha 255 hides (of them the unblended background's,
+//              and those of triangles hidden whole), and those drawn at a vertex alpha of 1
+//              or 2 (what skipping faint draws could save).
 //   callgrind  instructions per drawn quad over 120 busy frames in a full-size window,
 //              SDL_RenderPresent (the rasterising) included: the game each way (the whole
 //              frame: events, step, batching, SDL's queueing, the present), and the flat loop
@@ -117,6 +122,22 @@ GameScene* newGame(const std::function<bool()>& frame) {
     return nullptr;
 }
 
+// ---------------------------------------------------------------- overdraw
+
+// What the pixels of a frame do for its picture, in pixels: measured on the software
+// renderer of the headless driver (its pixels may differ from OpenGL's by a level, its
+// coverage of triangles does not), on a few busy frames.
+struct Overdraw {
+    double drawn = 0;         // pixels a triangle gives any alpha (at its vertex colour)
+    double changing = 0;      // of those, the ones whose drawing changes the frame there
+    double hidden = 0;        // drawn under a pixel of a later triangle given alpha 255 (normal blend)
+    double hiddenOpaque = 0;  // of those, the pixels of unblended draws (the background)
+    double whollyHidden = 0;  // of triangles all of whose pixels are hidden
+    double faint = 0;         // drawn with a vertex alpha of 1 or 2 (at most 2 levels of change)
+};
+// The frame the renderer finished last (the driver's own SDL renderer draws it again).
+Overdraw overdrawOf(const eng::Renderer& r);
+
 // ---------------------------------------------------------------- headless
 
 int headlessChild() {
@@ -125,6 +146,8 @@ int headlessChild() {
     eng::Renderer& r = stage.driver().renderer();
     std::vector<double> step[2], batch[2], frame[2], calls[2], quads[2], realTime[2], early[2], late[2];
     double nodes[2] = {}, unseen[2] = {};
+    Overdraw overdraw;
+    int overdrawFrames = 0;
     for (int round = 0; round < 10; ++round) {
         const bool after = round % 2 == 1;
         useWay(after, &r);
@@ -154,6 +177,17 @@ int headlessChild() {
             b.push_back((e - m) * 1e6);
             f.push_back((e - a) * 1e6);
             frame[after].push_back((e - a) * 1e6);
+            // Every 150th busy frame of the first game with meshes (some ten frames).
+            if (round == 1 && f.size() % 150 == 0) {
+                const Overdraw o = overdrawOf(r);
+                overdraw.drawn += o.drawn;
+                overdraw.changing += o.changing;
+                overdraw.hidden += o.hidden;
+                overdraw.hiddenOpaque += o.hiddenOpaque;
+                overdraw.whollyHidden += o.whollyHidden;
+                overdraw.faint += o.faint;
+                ++overdrawFrames;
+            }
             calls[after].push_back(r.drawCalls());
             quads[after].push_back(r.quadsDrawn());
             return true;
@@ -191,6 +225,16 @@ int headlessChild() {
         bench::report("quads" + way, bench::median(quads[after]));
         bench::report("play_layer_nodes_at_end" + way, nodes[after]);
         bench::report("play_layer_unseen_nodes_at_end" + way, unseen[after]);
+    }
+    if (overdrawFrames > 0) {
+        const double n = overdrawFrames * 1e6;
+        bench::report("overdraw_frames", overdrawFrames);
+        bench::report("overdraw_drawn_mpx", overdraw.drawn / n);
+        bench::report("overdraw_changing_mpx", overdraw.changing / n);
+        bench::report("overdraw_hidden_mpx", overdraw.hidden / n);
+        bench::report("overdraw_hidden_unblended_mpx", overdraw.hiddenOpaque / n);
+        bench::report("overdraw_wholly_hidden_triangles_mpx", overdraw.whollyHidden / n);
+        bench::report("overdraw_faint_mpx", overdraw.faint / n);
     }
     return 0;
 }
@@ -238,6 +282,93 @@ Recorded record(const eng::Renderer& r) {
 void clear(SDL_Renderer* sdl) {
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
     SDL_RenderClear(sdl);
+}
+
+// The output rectangle around a triangle (a pixel beyond it, clipped to w x h); empty when
+// it lies outside.
+SDL_Rect boundsOf(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int w, int h) {
+    const int x0 = std::max(0, int(std::floor(std::min({a.position.x, b.position.x, c.position.x}))) - 1);
+    const int y0 = std::max(0, int(std::floor(std::min({a.position.y, b.position.y, c.position.y}))) - 1);
+    const int x1 = std::min(w, int(std::ceil(std::max({a.position.x, b.position.x, c.position.x}))) + 1);
+    const int y1 = std::min(h, int(std::ceil(std::max({a.position.y, b.position.y, c.position.y}))) + 1);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+Overdraw overdrawOf(const eng::Renderer& r) {
+    const Recorded f = record(r);
+    SDL_Renderer* sdl = r.sdl();
+    Overdraw o;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl, &w, &h);
+    SDL_Texture* target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!target) return o;
+    auto each = [&f](const std::function<void(const eng::Renderer::DrawCall&, size_t)>& triangle, bool backwards) {
+        for (size_t n = 0; n < f.calls.size(); ++n) {
+            const auto& c = f.calls[backwards ? f.calls.size() - 1 - n : n];
+            for (size_t k = 0; k + 3 <= c.indexCount; k += 3) {
+                triangle(c, c.firstIndex + (backwards ? c.indexCount - 3 - k : k));
+            }
+        }
+    };
+    auto corner = [&f](size_t index) -> const SDL_Vertex& { return f.vertices[size_t(f.indices[index])]; };
+    std::vector<Uint32> before, after;
+    // Forwards, over the frame as drawn: which pixels each triangle changes.
+    SDL_SetRenderTarget(sdl, target);
+    clear(sdl);
+    each(
+        [&](const eng::Renderer::DrawCall& c, size_t k) {
+            const SDL_Rect box = boundsOf(corner(k), corner(k + 1), corner(k + 2), w, h);
+            if (box.w == 0 || box.h == 0) return;
+            before.resize(size_t(box.w) * size_t(box.h));
+            after.resize(before.size());
+            SDL_RenderReadPixels(sdl, &box, SDL_PIXELFORMAT_ARGB8888, before.data(), box.w * 4);
+            if (c.texture) SDL_SetTextureBlendMode(c.texture, c.mode);
+            SDL_SetRenderDrawBlendMode(sdl, c.mode);
+            SDL_RenderGeometry(sdl, c.texture, f.vertices.data(), int(f.vertices.size()), f.indices.data() + k, 3);
+            SDL_RenderReadPixels(sdl, &box, SDL_PIXELFORMAT_ARGB8888, after.data(), box.w * 4);
+            for (size_t p = 0; p < before.size(); ++p) o.changing += before[p] != after[p];
+        },
+        false);
+    // Backwards, each triangle alone copied into a transparent box: its own pixels, and those
+    // a later opaque pixel hides.
+    std::vector<uint8_t> covered(size_t(w) * size_t(h), 0);  // by a later pixel of alpha 255
+    each(
+        [&](const eng::Renderer::DrawCall& c, size_t k) {
+            const SDL_Rect box = boundsOf(corner(k), corner(k + 1), corner(k + 2), w, h);
+            if (box.w == 0 || box.h == 0) return;
+            SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
+            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRect(sdl, &box);
+            if (c.texture) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+            SDL_RenderGeometry(sdl, c.texture, f.vertices.data(), int(f.vertices.size()), f.indices.data() + k, 3);
+            after.resize(size_t(box.w) * size_t(box.h));
+            SDL_RenderReadPixels(sdl, &box, SDL_PIXELFORMAT_ARGB8888, after.data(), box.w * 4);
+            const bool covers = c.mode == SDL_BLENDMODE_BLEND || c.mode == SDL_BLENDMODE_NONE;
+            const bool faint = corner(k).color.a <= 2;
+            double drawn = 0, hidden = 0;
+            for (int y = 0; y < box.h; ++y) {
+                for (int x = 0; x < box.w; ++x) {
+                    const Uint32 alpha = after[size_t(y) * size_t(box.w) + size_t(x)] >> 24;
+                    uint8_t& under = covered[size_t(y + box.y) * size_t(w) + size_t(x + box.x)];
+                    if (alpha == 0) continue;
+                    ++drawn;
+                    hidden += under;
+                    if (covers && alpha == 255) under = 1;
+                }
+            }
+            o.drawn += drawn;
+            o.hidden += hidden;
+            if (c.mode == SDL_BLENDMODE_NONE) o.hiddenOpaque += hidden;
+            if (drawn > 0 && hidden == drawn) o.whollyHidden += drawn;
+            if (faint) o.faint += drawn;
+        },
+        true);
+    SDL_SetRenderTarget(sdl, nullptr);
+    SDL_DestroyTexture(target);
+    for (const auto& c : f.calls) {
+        if (c.texture) SDL_SetTextureBlendMode(c.texture, c.mode);
+    }
+    return o;
 }
 
 // The recorded frame as the game drew it: its draw calls, in order.
