@@ -849,12 +849,19 @@ void printGoals(const bench::Figures& headless, const bench::Figures& w) {
     const double share = before > 0 ? after / before : 0,
                  busiestShare = busiestBefore > 0 ? busiestAfter / busiestBefore : 0;
     bench::goal(1, "pixels: the busy frame covers >= 30 % fewer pixels (tight meshes)",
-                window ? bench::fixed(after) + " Mpx against " + bench::fixed(before) + " as quads (" +
-                             bench::fixed(share) + "x; the busiest " + bench::fixed(busiestAfter) + " against " +
-                             bench::fixed(busiestBefore) + ", " + bench::fixed(busiestShare) + "x); " +
-                             bench::fixed(at(w, "mesh_pixels_off_by_more_than_2_levels_in_3_frames"), 0) +
-                             " pixels of 3 frames off by more than 2 levels from the same frames as quads"
-                       : "",
+                window
+                    ? bench::fixed(after) + " Mpx against " + bench::fixed(before) + " as quads (" +
+                          bench::fixed(share) + "x; the busiest " + bench::fixed(busiestAfter) + " against " +
+                          bench::fixed(busiestBefore) + ", " + bench::fixed(busiestShare) + "x); " +
+                          bench::fixed(at(w, "mesh_pixels_off_by_more_than_2_levels_in_3_frames"), 0) +
+                          " pixels of 3 frames off by more than 2 levels from the same frames as quads" +
+                          (headless.count("overdraw_drawn_mpx")
+                               ? "; headless, " + bench::fixed(at(headless, "overdraw_changing_mpx")) +
+                                     " Mpx change the picture, " + bench::fixed(at(headless, "overdraw_hidden_mpx")) +
+                                     " lie under later opaque pixels (" +
+                                     bench::fixed(at(headless, "overdraw_hidden_unblended_mpx")) + " of the background)"
+                               : std::string())
+                    : "",
                 window && share <= 0.7 && busiestShare <= 0.7);
     // Tolerance: nearest sampling may take the texel beside the quad's where a texel's edge
     // passes through a pixel's centre and the triangles' interpolation rounds the other way.

@@ -10,6 +10,7 @@
 #include "engine/director.h"
 #include "engine/driver.h"
 #include "engine/layout.h"
+#include "engine/particles.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/sprite.h"
@@ -121,6 +122,53 @@ TEST(Renderer, QuadsWhollyOutsideTheScreenAreCulled) {
         EXPECT_EQ(r.quadsDrawn(), c.drawn ? 1 : 0) << c.pos.x << "," << c.pos.y;
         EXPECT_EQ(r.quadsCulled(), c.drawn ? 0 : 1) << c.pos.x << "," << c.pos.y;
         s->removeFromParent();
+    }
+}
+
+// A draw whose colour has alpha 0 at 8 bits changes no pixel and is not sent; alpha 1 is
+// sent, whatever way it is drawn. A particle's alpha is its colour's times its node's,
+// rounded down: below one level it is not drawn.
+TEST(Renderer, DrawsOfAlphaZeroAreSkippedAndFaintOnesAreNot) {
+    struct Case {
+        float alpha;  // of the colour (a particle's, of its start and end colour)
+        bool drawn;
+    } cases[] = {{0, false}, {0.9f, false}, {1, true}, {128, true}, {255, true}};
+    const Vec2 corners[4] = {{10, 10}, {40, 10}, {40, 40}, {10, 40}};
+    Mesh triangle;
+    triangle.points = {{0, 0}, {1, 0}, {0, 1}};
+    triangle.indices = {0, 1, 2};
+    for (const Case& c : cases) {
+        Renderer r(nullptr);
+        r.setRasterize(false);
+        const Color4 color{255, 255, 255, uint8_t(c.alpha)};
+        const std::function<void()> draws[] = {
+            [&] { r.drawQuad(nullptr, corners, Rect(0, 0, 1, 1), color); },
+            [&] { r.drawRect(nullptr, Affine(), Rect(10, 10, 30, 30), Rect(0, 0, 1, 1), color, Blend::Additive); },
+            [&] {
+                r.drawMesh(nullptr, Affine(), Rect(10, 10, 30, 30), Rect(0, 0, 1, 1), triangle, false, false, color);
+            },
+        };
+        for (const auto& draw : draws) {
+            r.beginFrame({800, 480}, {800, 480});
+            draw();
+            r.endFrame();
+            EXPECT_EQ(r.quadsDrawn(), c.drawn ? 1 : 0) << c.alpha;
+        }
+    }
+    for (const Case& c : cases) {
+        MediaStage stage;
+        ParticleConfig config;
+        config.maxParticles = 3;
+        config.duration = 0;  // one burst
+        config.life = 10;
+        config.startSize = config.endSize = 8;
+        config.startColor[3] = config.endColor[3] = c.alpha;
+        ParticleSystem* p = ParticleSystem::create(config);
+        p->setPosition(400, 240);
+        stage.scene->addChild(p);
+        stage.step();
+        ASSERT_EQ(p->particles().size(), 3u);
+        EXPECT_EQ(stage.driver->renderer().quadsDrawn(), c.drawn ? 3 : 0) << c.alpha;
     }
 }
 
