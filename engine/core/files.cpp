@@ -395,22 +395,29 @@ bool FileSystem::inSource(const std::string& path, std::shared_ptr<AssetSource>&
 }
 
 SDL_RWops* FileSystem::openResolved(const std::string& path) const {
+    std::string why;
+    SDL_RWops* rw = openResolved(path, why);
+    if (!rw) log::debug(kLogChannel, why);
+    return rw;
+}
+
+SDL_RWops* FileSystem::openResolved(const std::string& path, std::string& why) const {
     std::shared_ptr<AssetSource> source;
     std::string rel;
     // Lines built in steps: GCC 12 misreads "'" + std::string&& as an overlapping copy (-Wrestrict).
-    std::string line = "'";
-    line += printable(path);
+    why = "'";
+    why += printable(path);
     if (path.empty() || !inSource(path, source, rel)) {
-        line += "' is not a file of the asset root";
-        log::debug(kLogChannel, line);
+        why += "' is not a file of the asset root";
         return nullptr;
     }
     SDL_RWops* rw = source->open(rel);
     if (!rw) {
-        line += "' cannot be opened: ";
-        line += SDL_GetError();
-        log::debug(kLogChannel, line);
+        why += "' cannot be opened: ";
+        why += SDL_GetError();
+        return nullptr;
     }
+    why.clear();
     return rw;
 }
 

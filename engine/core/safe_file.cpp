@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace {
 std::string uniqueSuffix() {
     // The exclusive create is what keeps the write safe; the random part only keeps a name
     // planted in advance from blocking it.
-    static uint64_t counter = 0;
+    static std::atomic<uint64_t> counter{0};  // the store's writer thread makes names too
     uint64_t r = 0;
     if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
         r = (uint64_t(::getpid()) << 32) ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());

@@ -396,10 +396,13 @@ struct TextureCache::Impl {
             std::string err;
             SDL_Surface* s = nullptr;
             int w = 0, h = 0;
-            if (req->sizeOnly) {
-                image::loadSize(FileSystem::get().openResolved(req->path), req->path, w, h, err);
-            } else {
-                s = image::load(FileSystem::get().openResolved(req->path), req->path, err);
+            // Nothing here writes a log line: the reason goes with the request and is logged
+            // on the loop thread when it completes.
+            SDL_RWops* rw = FileSystem::get().openResolved(req->path, err);
+            if (rw && req->sizeOnly) {
+                image::loadSize(rw, req->path, w, h, err);
+            } else if (rw) {
+                s = image::load(rw, req->path, err);
             }
             const bool opaque = Texture::surfaceIsOpaque(s);
             s = convertedForUpload(s, req->formats);

@@ -27,6 +27,7 @@ protected:
     void TearDown() override {
         GameScene::isInGame = false;
         GameManager::resetForTests();
+        store().waitForWrites();  // a write still in flight would leave the folder behind
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }

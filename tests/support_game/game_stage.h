@@ -2,13 +2,14 @@
 // A headless stage set up as the game sets itself up at launch: the built asset root with
 // the game's search folders, a fresh store in a temporary folder, a fresh GameManager,
 // audio calls recorded. Time passes only through explicit steps.
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/GameApplication.h"
+#include "desktop/TempFolder.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/files.h"
@@ -42,8 +43,9 @@ public:
         eng::TextureCache::get().finishAll();
         eng::SpriteFrameCache::get().clear();
         eng::TextureCache::get().clear();
-        std::error_code ec;
-        std::filesystem::remove_all(storeDir_, ec);
+        // A game that ended hands its last write to the store's writer: it lands before the
+        // folder goes, or it would leave the folder behind with the progress in it.
+        eng::Store::get().waitForWrites();
     }
 
     // The node the running scene holds first (the screen's layer).
@@ -79,18 +81,19 @@ public:
         return out;
     }
 
-    std::string storeDir() const { return storeDir_.string(); }
+    std::string storeDir() const { return storeFolder_->path(); }
 
 private:
     void setUpFiles() {
         useGameFiles();
-        static int counter = 0;
-        storeDir_ = std::filesystem::temp_directory_path() /
-                    ("fruit-test-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(storeDir_);
-        eng::Store::get().setDirectory(storeDir_.string());
+        // A new folder of its own (mkdtemp), never one found under a name used before: process
+        // ids come round again in a long run, and a folder another process left would hand
+        // this test that process's progress (no help pages, no first-game award).
+        storeFolder_ = std::make_unique<app::TempFolder>("fruit-test-store");
+        if (!storeFolder_->ok()) ADD_FAILURE() << storeFolder_->error();
+        eng::Store::get().setDirectory(storeFolder_->path());
     }
-    std::filesystem::path storeDir_;
+    std::unique_ptr<app::TempFolder> storeFolder_;  // removed after the destructor's body
 };
 
 }  // namespace testing_support

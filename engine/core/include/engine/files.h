@@ -22,7 +22,9 @@
 // (through the same search folders, "2x/<folder>/X"), then as usual; a picture the set
 // lacks is taken at density 1 with one log line. Other files never look there.
 //
-// Lookups may come from the texture loader's worker thread; the state is guarded.
+// Lookups may come from the texture loader's worker thread; the state is guarded. The log
+// is the loop thread's (a test's sink is no more thread-safe than the test): what the worker
+// calls writes no line.
 #include <SDL_rwops.h>
 
 #include <cstdint>
@@ -89,6 +91,9 @@ public:
     std::string readText(std::string_view name) const;
     // The same for a path resolve() gave.
     SDL_RWops* openResolved(const std::string& path) const;
+    // The same without the log line: null with the reason in `why` (for the texture loader's
+    // worker, which logs nothing itself: its failures are logged when the load completes).
+    SDL_RWops* openResolved(const std::string& path, std::string& why) const;
     std::vector<uint8_t> readResolved(const std::string& path) const;
 
     // The density whose set is looked in first (1: none; 2: the folder "2x"). A change
