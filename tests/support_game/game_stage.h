@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/GameApplication.h"
+#include "app/LoadScene.h"
 #include "desktop/TempFolder.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -32,6 +33,7 @@ public:
         setUpFiles();
         prepare(eng::Store::get());
         GameManager::resetForTests();
+        LoadScene::playAfterLoading(0, 0);  // a launch without --play: the menu follows loading
         eng::Audio::get().setRecording(true);
         eng::Audio::get().clearRecords();
     }
