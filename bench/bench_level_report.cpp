@@ -56,7 +56,9 @@ std::string cpuList(int cpus) {
     const cpu_set_t use = firstCpus(cpus);
     std::string out;
     for (int c = 0; c < CPU_SETSIZE; ++c) {
-        if (CPU_ISSET(c, &use)) out += (out.empty() ? "" : ",") + std::to_string(c);
+        if (!CPU_ISSET(c, &use)) continue;
+        if (!out.empty()) out += ',';
+        out += std::to_string(c);
     }
     return out;
 }

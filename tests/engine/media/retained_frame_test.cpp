@@ -134,7 +134,9 @@ TEST(RetainedFrame, EveryWayGivesTheWholeFramesPixelsFrameAfterFrame) {
                 const std::vector<uint8_t> retained = pixelsOf(out);
                 partial += r.drewWhole() ? 0 : 1;
                 ++frames;
-                if (!r.drewWhole()) EXPECT_LT(area(r.damage()), 800 * 480 / 4) << changes[c].first;
+                if (!r.drewWhole()) {
+                    EXPECT_LT(area(r.damage()), 800 * 480 / 4) << changes[c].first;
+                }
                 whole.setSdl(r.sdl());
                 Director::get().render(whole);
                 SDL_RenderFlush(r.sdl());
@@ -194,7 +196,9 @@ TEST(RetainedFrame, WhatCannotBeComparedIsDrawnWhole) {
             Frame f;
             c.change(f);
             EXPECT_EQ(draw(f), c.whole) << c.what;
-            if (std::string(c.what) == "nothing changed") EXPECT_TRUE(r.damage().empty());
+            if (std::string(c.what) == "nothing changed") {
+                EXPECT_TRUE(r.damage().empty());
+            }
         }
         r.setRetain(Retain::Off);
         draw(Frame{});
