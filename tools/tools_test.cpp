@@ -48,6 +48,15 @@ Rgba pixel(SDL_Surface* s, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
+// A picture file as RGBA32 (nullptr when it cannot be read); the caller frees it.
+SDL_Surface* loadRgba(const fs::path& path) {
+    SDL_Surface* loaded = IMG_Load(path.string().c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    return rgba;
+}
+
 std::string readText(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
@@ -154,10 +163,8 @@ TEST(SheetBuilder, CopiesEveryFrameToItsRectangleAndWritesTheFrameList) {
     EXPECT_EQ(doc["version"].GetInt(), 1);
     EXPECT_STREQ(doc["image"].GetString(), "test.png");
 
-    SDL_Surface* loaded = IMG_Load(opt.imagePath.c_str());
-    ASSERT_NE(loaded, nullptr);
-    SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* sheet = loadRgba(opt.imagePath);
+    ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(doc["size"][0].GetInt(), sheet->w);
     EXPECT_EQ(doc["size"][1].GetInt(), sheet->h);
 
@@ -238,9 +245,8 @@ TEST(SheetBuilder, MeshesHoldEveryVisiblePixelWithAMarginAndNeverOverlap) {
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(readText(opt.framesPath).c_str());
     ASSERT_FALSE(doc.HasParseError());
-    SDL_Surface* loaded = IMG_Load(opt.imagePath.c_str());
-    SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* sheet = loadRgba(opt.imagePath);
+    ASSERT_NE(sheet, nullptr);
     const auto& frames = doc["frames"];
     EXPECT_FALSE(frames["solid.png"].HasMember("mesh"));
     std::map<std::string, double> share;  // of its rectangle a frame's mesh covers
@@ -384,10 +390,8 @@ TEST(SheetBuilder, TrimsNamedFramesToTheirVisiblePixelsOnly) {
     EXPECT_EQ(half[3].GetInt(), 14);
     EXPECT_EQ(box[2].GetInt(), 40) << "a frame not named for trimming keeps its size";
     EXPECT_EQ(box[3].GetInt(), 30);
-    SDL_Surface* loaded = IMG_Load(opt.imagePath.c_str());
-    ASSERT_NE(loaded, nullptr);
-    SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* sheet = loadRgba(opt.imagePath);
+    ASSERT_NE(sheet, nullptr);
     int x = half[0].GetInt(), y = half[1].GetInt();
     EXPECT_EQ(pixel(sheet, x, y).r, 255);
     EXPECT_EQ(pixel(sheet, x, y).a, 255);
@@ -421,10 +425,8 @@ TEST(PngToJpeg, ConvertsAndLaysTransparencyOverBlackAndRejectsBadInput) {
     std::string cmd = std::string("\"") + FRUIT_PNG_TO_JPEG + "\" \"" + (dir / "in.png").string() + "\" \"" +
                       (dir / "out.jpg").string() + "\" --quality 95";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    SDL_Surface* loaded = IMG_Load((dir / "out.jpg").string().c_str());
-    ASSERT_NE(loaded, nullptr);
-    SDL_Surface* jpg = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* jpg = loadRgba(dir / "out.jpg");
+    ASSERT_NE(jpg, nullptr);
     ASSERT_EQ(jpg->w, 64);
     ASSERT_EQ(jpg->h, 32);
     Rgba opaque = pixel(jpg, 16, 16), clearPart = pixel(jpg, 48, 16);
@@ -470,10 +472,8 @@ TEST(SheetBuilder, PacksPicturesIntoTheirOwnListAndExtrudesEdges) {
     EXPECT_STREQ(pictures["image"].GetString(), "fx.png");
     EXPECT_EQ(pictures["size"][0].GetInt(), frames["size"][0].GetInt());
 
-    SDL_Surface* loaded = IMG_Load(opt.imagePath.c_str());
-    ASSERT_NE(loaded, nullptr);
-    SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* sheet = loadRgba(opt.imagePath);
+    ASSERT_NE(sheet, nullptr);
     const auto& r = pictures["frames"]["res/hud/board.png"]["rect"];
     const int x = r[0].GetInt(), y = r[1].GetInt(), w = r[2].GetInt(), h = r[3].GetInt();
     EXPECT_EQ(w, 30);
@@ -584,10 +584,8 @@ TEST(SheetBuilder, ATwinTakesTwiceEveryRectangleOfTheSheetItIsLike) {
     EXPECT_EQ(b["frames"]["big.png"]["scale"].GetInt(), 2);
     EXPECT_FALSE(a["frames"]["piece.png"].HasMember("scale"));
     // The twin's trimmed frame is its own block, cut at twice the first one's box.
-    SDL_Surface* loaded = IMG_Load(twin.imagePath.c_str());
-    ASSERT_NE(loaded, nullptr);
-    SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* sheet = loadRgba(twin.imagePath);
+    ASSERT_NE(sheet, nullptr);
     const auto& r = b["frames"]["piece.png"]["rect"];
     const int x = r[0].GetInt(), y = r[1].GetInt(), w = r[2].GetInt(), h = r[3].GetInt();
     EXPECT_EQ(pixel(sheet, x, y).a, 255);
