@@ -241,6 +241,19 @@ std::string frameListJson(const std::string& imageName, const PackResult& packed
     return out.str();
 }
 
+// An image file as RGBA32; null, with the reason in `error`, when it cannot be read.
+static SurfacePtr loadRgba(const std::string& path, std::string* error) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        *error = "cannot read image " + path + ": " + IMG_GetError();
+        return nullptr;
+    }
+    SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
+    SDL_FreeSurface(loaded);
+    if (!rgba) *error = "cannot convert image " + path + ": " + SDL_GetError();
+    return rgba;
+}
+
 // The smallest rectangle holding every pixel that is not fully transparent; false when
 // there is none.
 static bool visibleBounds(SDL_Surface* rgba, SDL_Rect* box) {
@@ -344,9 +357,7 @@ static bool likeLayout(const SheetOptions& options, const std::map<std::string, 
         if (options.trim.count(p.name)) {
             // The first sheet's box of visible pixels, in this density's pixels.
             const std::string first = (std::filesystem::path(options.likeFrameDir) / p.name).string();
-            SDL_Surface* loaded = IMG_Load(first.c_str());
-            SurfacePtr rgba(loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr);
-            if (loaded) SDL_FreeSurface(loaded);
+            const SurfacePtr rgba = loadRgba(first, error);
             SDL_Rect box;
             if (!rgba || !visibleBounds(rgba.get(), &box)) {
                 *error = "cannot find the visible box of " + first;
@@ -402,17 +413,8 @@ bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& opti
         named.emplace_back(picture, (std::filesystem::path(options.pictureRoot) / picture).string());
     }
     for (const auto& [name, path] : named) {
-        SDL_Surface* loaded = IMG_Load(path.c_str());
-        if (!loaded) {
-            *error = "cannot read image " + path + ": " + IMG_GetError();
-            return false;
-        }
-        SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
-        SDL_FreeSurface(loaded);
-        if (!rgba) {
-            *error = "cannot convert image " + path + ": " + SDL_GetError();
-            return false;
-        }
+        SurfacePtr rgba = loadRgba(path, error);
+        if (!rgba) return false;
         if (images.count(name)) {
             *error = "two inputs give the frame name \"" + name + "\" (" + path + ")";
             return false;
