@@ -126,8 +126,12 @@ void Renderer::flush() {
     batchSolid_ = true;
 }
 
+bool Renderer::sameSetupAsLastSent() const {
+    return lastValid_ && lastEpoch_ == textureEpoch_ && lastOutput_ == output_ && lastClear_ == clear_;
+}
+
 bool Renderer::sameAsLastSent() const {
-    if (!lastValid_ || lastEpoch_ != textureEpoch_ || lastOutput_ != output_ || lastClear_ != clear_) return false;
+    if (!sameSetupAsLastSent()) return false;
     if (lastVertexCount_ != vertexCount_ || lastIndexCount_ != indexCount_ || lastSent_.batches != batches_) {
         return false;
     }
@@ -137,8 +141,7 @@ bool Renderer::sameAsLastSent() const {
 }
 
 bool Renderer::comparableToLastSent() const {
-    return lastValid_ && lastTrianglesValid_ && lastEpoch_ == textureEpoch_ && lastOutput_ == output_ &&
-           lastClear_ == clear_;
+    return lastTrianglesValid_ && sameSetupAsLastSent();
 }
 
 Retain Renderer::prepareRetained() {

@@ -194,6 +194,9 @@ private:
     SDL_BlendMode modeOf(SDL_Texture* texture, Blend blend, bool solid) const;
     // The last sent frame is kept to compare the next one with.
     bool keepsLastSent() const { return skipUnchanged_ || retain_ != Retain::Off; }
+    // Whether the last sent frame is known and was drawn with the same textures, output size
+    // and clear colour as the recorded one.
+    bool sameSetupAsLastSent() const;
     // True when the recorded frame is exactly the last one sent.
     bool sameAsLastSent() const;
     // Whether the recorded frame may be drawn as the damage against the last one sent.
