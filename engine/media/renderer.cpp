@@ -140,9 +140,7 @@ bool Renderer::sameAsLastSent() const {
            std::memcmp(lastSent_.indices.data(), indices_.data(), indexCount_ * sizeof(int)) == 0;
 }
 
-bool Renderer::comparableToLastSent() const {
-    return lastTrianglesValid_ && sameSetupAsLastSent();
-}
+bool Renderer::comparableToLastSent() const { return lastTrianglesValid_ && sameSetupAsLastSent(); }
 
 Retain Renderer::prepareRetained() {
     if (retain_ != Retain::Texture) return retain_;
@@ -269,17 +267,16 @@ void Renderer::findDamage() {
     }
 }
 
-bool Renderer::opaqueCover(const SDL_Rect& r) const {
+const Renderer::Triangle* Renderer::opaqueCover() const {
     // The frame's first two triangles, unblended, making an upright rectangle (split along
-    // a diagonal) around the whole of r: every pixel centre of r lies inside it and in
-    // exactly one of the two, and gets the source as it is.
+    // a diagonal): every pixel centre inside it lies in exactly one of the two, and gets the
+    // source as it is.
     if (batches_.empty() || batches_[0].mode != SDL_BLENDMODE_NONE || triangles_.size() < 2 ||
         triangles_[1].batch != 0) {
-        return false;
+        return nullptr;
     }
     const Triangle &a = triangles_[0], &b = triangles_[1];
-    if (a.x0 != b.x0 || a.x1 != b.x1 || a.y0 != b.y0 || a.y1 != b.y1) return false;
-    if (a.x0 > float(r.x) || a.x1 < float(r.x + r.w) || a.y0 > float(r.y) || a.y1 < float(r.y + r.h)) return false;
+    if (a.x0 != b.x0 || a.x1 != b.x1 || a.y0 != b.y0 || a.y1 != b.y1) return nullptr;
     // Each corner of the box is a vertex of either triangle, and the two vertices they share
     // are opposite corners.
     auto pos = [&](uint32_t v) { return vertices_[v].position; };
@@ -290,7 +287,7 @@ bool Renderer::opaqueCover(const SDL_Rect& r) const {
     for (const Triangle* t : {&a, &b}) {
         for (uint32_t v : t->v) {
             const SDL_FPoint p = pos(v);
-            if (!corner(p)) return false;
+            if (!corner(p)) return nullptr;
             seen[(p.x == a.x1 ? 1 : 0) + (p.y == a.y1 ? 2 : 0)] = true;
         }
     }
@@ -300,7 +297,8 @@ bool Renderer::opaqueCover(const SDL_Rect& r) const {
             if (p.x == q.x && p.y == q.y && shared < 2) s[shared++] = p;
         }
     }
-    return seen[0] && seen[1] && seen[2] && seen[3] && shared == 2 && s[0].x != s[1].x && s[0].y != s[1].y;
+    const bool cover = seen[0] && seen[1] && seen[2] && seen[3] && shared == 2 && s[0].x != s[1].x && s[0].y != s[1].y;
+    return cover ? &a : nullptr;
 }
 
 void Renderer::sendBatch(const Batch& b, const int* indices, size_t count) {
@@ -366,11 +364,15 @@ void Renderer::send() {
         SDL_RenderClear(sdl_);
         for (const Batch& b : batches_) sendBatch(b, indices_.data() + b.firstIndex, b.indexCount);
     } else {
+        // Found once for the frame; each rectangle only asks whether it lies inside.
+        const Triangle* cover = opaqueCover();
         for (const SDL_Rect& r : damage_) {
             SDL_RenderSetClipRect(sdl_, &r);
             // A clear ignores the clip: the clear colour is filled in unblended, unless the
             // first thing drawn replaces every pixel of the rectangle anyway.
-            if (!opaqueCover(r)) {
+            const bool covered = cover && cover->x0 <= float(r.x) && cover->x1 >= float(r.x + r.w) &&
+                                 cover->y0 <= float(r.y) && cover->y1 >= float(r.y + r.h);
+            if (!covered) {
                 SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
                 SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
                 SDL_RenderFillRect(sdl_, &r);

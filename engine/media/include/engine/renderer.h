@@ -236,9 +236,9 @@ private:
     void sendBatch(const Batch& b, const int* indices, size_t count);
     // Sends the triangles that reach the rectangle (the clip), batch by batch.
     void sendWithin(const SDL_Rect& r);
-    // Whether the frame starts with an unblended rectangle that covers r whole (so nothing
-    // needs clearing under it).
-    bool opaqueCover(const SDL_Rect& r) const;
+    // The first triangle of the frame when the frame starts with an unblended rectangle (whose
+    // bounds are the triangle's): nothing needs clearing under it. Null otherwise.
+    const Triangle* opaqueCover() const;
 
     static bool isSoftware(SDL_Renderer* sdl);
 
