@@ -70,12 +70,7 @@ int main(int argc, char** argv) {
     const int runs = bench::intArg(argc, argv, "--runs", 3);
     const double seconds = bench::intArg(argc, argv, "--seconds", 5);
     for (bool oneThread : {true, false}) {
-        std::vector<bench::Figures> before, after;
-        for (int i = 0; i < runs; ++i) {
-            before.push_back(bench::inChild([&] { return measure(root, false, oneThread, seconds); }));
-            after.push_back(bench::inChild([&] { return measure(root, true, oneThread, seconds); }));
-        }
-        bench::Figures b = bench::medians(before), a = bench::medians(after);
+        auto [b, a] = bench::beforeAndAfter(runs, [&](bool after) { return measure(root, after, oneThread, seconds); });
         std::printf("idle main menu, %s, median of %d runs of %.0f s\n",
                     oneThread ? "LP_NUM_THREADS=1" : "LP_NUM_THREADS unset", runs, seconds);
         std::printf("%-26s %10s %10s %8s\n", "figure", "before", "after", "ratio");

@@ -64,12 +64,7 @@ int main(int argc, char** argv) {
     const std::string root = bench::assetRootArg(argc, argv);
     const int runs = bench::intArg(argc, argv, "--runs", 3);
     const double seconds = bench::intArg(argc, argv, "--seconds", 5);
-    std::vector<bench::Figures> before, after;
-    for (int i = 0; i < runs; ++i) {
-        before.push_back(bench::inChild([&] { return measure(root, false, seconds); }));
-        after.push_back(bench::inChild([&] { return measure(root, true, seconds); }));
-    }
-    bench::Figures b = bench::medians(before), a = bench::medians(after);
+    auto [b, a] = bench::beforeAndAfter(runs, [&](bool after) { return measure(root, after, seconds); });
     std::printf("frame pacing, idle main menu, vsync off, LP_NUM_THREADS=1, median of %d runs of %.0f s\n", runs,
                 seconds);
     std::printf("%-34s %10s %10s\n", "figure", "before", "after");

@@ -140,12 +140,7 @@ int main(int argc, char** argv) {
     const std::string root = bench::assetRootArg(argc, argv);
     const int runs = bench::intArg(argc, argv, "--runs", 3);
     for (int i = 1; i < argc; ++i) verbose = verbose || std::string(argv[i]) == "--verbose";
-    std::vector<bench::Figures> before, after;
-    for (int i = 0; i < runs; ++i) {
-        before.push_back(bench::inChild([&] { return runTour(root, false); }));
-        after.push_back(bench::inChild([&] { return runTour(root, true); }));
-    }
-    bench::Figures b = bench::medians(before), a = bench::medians(after);
+    auto [b, a] = bench::beforeAndAfter(runs, [&](bool after) { return runTour(root, after); });
     std::printf("screen tour, worst frame of each leg, median of %d runs (ms)\n", runs);
     std::printf("%-28s %10s %10s %8s\n", "leg / figure", "before", "after", "ratio");
     double worstB = 0, worstA = 0;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -163,6 +164,17 @@ inline Figures medians(const std::vector<Figures>& runs) {
     Figures out;
     for (auto& [k, v] : all) out[k] = median(v);
     return out;
+}
+
+// The medians of `runs` runs of the old way (measure(false)) and the new (measure(true)),
+// each in a child; the two alternate, so that a machine growing busier weighs on both alike.
+inline std::pair<Figures, Figures> beforeAndAfter(int runs, const std::function<int(bool)>& measure) {
+    std::vector<Figures> before, after;
+    for (int i = 0; i < runs; ++i) {
+        before.push_back(inChild([&] { return measure(false); }));
+        after.push_back(inChild([&] { return measure(true); }));
+    }
+    return {medians(before), medians(after)};
 }
 
 // The game as the desktop starts it, in a window (800 x 480 unless told), with a new
