@@ -140,8 +140,17 @@ struct Flag {
     const char* name;
     const char* values;
     const char* help;
-    std::function<std::string(Options&, const std::vector<std::string>&)> set;
+    using Setter = std::function<std::string(Options&, const std::vector<std::string>&)>;
+    Setter set;
 };
+
+// The setter of a flag that takes no value and turns one option on.
+Flag::Setter turnOn(bool Options::*option) {
+    return [option](Options& o, const std::vector<std::string>&) {
+        o.*option = true;
+        return std::string();
+    };
+}
 
 const std::vector<Flag>& flags() {
     using V = const std::vector<std::string>&;
@@ -150,26 +159,10 @@ const std::vector<Flag>& flags() {
     static const std::string playHelp =
         "after loading, play chapter C (" + chapterRange + ") level L (" + levelRange + "), open or not";
     static const std::vector<Flag> table = {
-        {"--help", "", "print this help and exit (also -h)",
-         [](Options& o, V) {
-             o.help = true;
-             return std::string();
-         }},
-        {"--version", "", "print the game's version and exit",
-         [](Options& o, V) {
-             o.version = true;
-             return std::string();
-         }},
-        {"--quiet", "", "no D/... debug lines on stderr (errors still show)",
-         [](Options& o, V) {
-             o.quiet = true;
-             return std::string();
-         }},
-        {"--headless", "", "no window: off-screen, 1/60 s of game time a frame",
-         [](Options& o, V) {
-             o.headless = true;
-             return std::string();
-         }},
+        {"--help", "", "print this help and exit (also -h)", turnOn(&Options::help)},
+        {"--version", "", "print the game's version and exit", turnOn(&Options::version)},
+        {"--quiet", "", "no D/... debug lines on stderr (errors still show)", turnOn(&Options::quiet)},
+        {"--headless", "", "no window: off-screen, 1/60 s of game time a frame", turnOn(&Options::headless)},
         {"--seconds", "S", "stop after S seconds of game time (decimal: 2, 0.5)",
          [](Options& o, V v) {
              return decimalSeconds(v[0], o.seconds)
@@ -189,11 +182,7 @@ const std::vector<Flag>& flags() {
          [](Options& o, V v) { return needText("--asset-pack", "a pack file", o.assetPack = v[0]); }},
         {"--save-dir", "DIR", "keep settings.json in DIR, not in the player's",
          [](Options& o, V v) { return needText("--save-dir", "a folder", o.saveDir = v[0]); }},
-        {"--dump-store", "", "print every saved setting as key=value at the end",
-         [](Options& o, V) {
-             o.dumpStore = true;
-             return std::string();
-         }},
+        {"--dump-store", "", "print every saved setting as key=value at the end", turnOn(&Options::dumpStore)},
         {"--seed", "N", "seed the random numbers with N, not the clock",
          [](Options& o, V v) {
              // strtoul takes "-1" and wraps it; the seed is digits only, and must fit.
@@ -226,10 +215,7 @@ const std::vector<Flag>& flags() {
              return std::string();
          }},
         {"--autoplay", "", "with --play or --script: the game plays itself, within a player's limits",
-         [](Options& o, V) {
-             o.autoplay = true;
-             return std::string();
-         }},
+         turnOn(&Options::autoplay)},
         {"--autoplay-items", "", "the same, and the bot also uses the items it has",
          [](Options& o, V) {
              o.autoplay = o.autoplayItems = true;
@@ -264,11 +250,7 @@ const std::vector<Flag>& flags() {
              }
              return std::string();
          }},
-        {"--no-host", "", "no built-in host: every host call takes its fallback",
-         [](Options& o, V) {
-             o.noHost = true;
-             return std::string();
-         }},
+        {"--no-host", "", "no built-in host: every host call takes its fallback", turnOn(&Options::noHost)},
         {"--resolve", "NAME...", "print where each name is found, then exit",
          [](Options& o, V v) {
              o.resolve.insert(o.resolve.end(), v.begin(), v.end());
