@@ -1,6 +1,9 @@
 #include "game/EndText.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include "state/Chapters.h"
 
 namespace endtext {
 namespace {
@@ -27,7 +30,7 @@ constexpr Noun kFruits[14] = {{"green apple", "green apples"},
                               {"lemon", "lemons"}};
 
 Noun cutNoun(int kind) {
-    if (kind >= 0 && kind < 14) return kFruits[kind];
+    if (kind >= 0 && kind < int(std::size(kFruits))) return kFruits[kind];
     switch (kind) {
         case goals::kBombKind:
             return {"bomb hit", "bomb hits"};
@@ -101,8 +104,8 @@ std::string failedGoal(const goals::LevelGoals& g, int score, const std::array<i
 
 std::string nextLevelHint(int stars, int chapter, int level, int openLevel, int openChapters) {
     if (stars != 1) return "";
-    if (level < 8) return openLevel > level ? "" : "2 stars open the next level";
-    if (chapter >= 3 || openChapters > chapter) return "";
+    if (level < chapters::kLevelsPerChapter) return openLevel > level ? "" : "2 stars open the next level";
+    if (chapter >= chapters::kChapterCount || openChapters > chapter) return "";
     return "2 stars open the next chapter";
 }
 
