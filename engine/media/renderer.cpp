@@ -448,9 +448,9 @@ void Renderer::copyFrame(std::vector<SDL_Vertex>& vertices, std::vector<int>& in
 
 Vec2 Renderer::toPixels(Vec2 d) const { return {d.x * sx_, outH_ - d.y * sy_}; }
 
-void Renderer::drawMesh(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv, const Mesh& mesh,
+void Renderer::drawMesh(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv, const Mesh* shape,
                         bool flipX, bool flipY, Color4 color, Blend blend) {
-    if (!meshes_ || mesh.points.empty()) {
+    if (!meshes_ || !shape || shape->points.empty()) {
         Rect shown = uv;
         if (flipX) shown = Rect(shown.maxX(), shown.minY(), -shown.size.width, shown.size.height);
         if (flipY) shown = Rect(shown.minX(), shown.maxY(), shown.size.width, -shown.size.height);
@@ -458,6 +458,7 @@ void Renderer::drawMesh(SDL_Texture* texture, const Affine& world, const Rect& l
         return;
     }
     if (color.a == 0) return;
+    const Mesh& mesh = *shape;
     Vec2 p0, ex, ey;
     if (placeRect(world, local, p0, ex, ey)) return;
     if (texture != batchTexture_ || blend != batchBlend_) switchBatch(texture, blend);

@@ -104,11 +104,7 @@ void Button::draw(Renderer& r, const Affine& world, Color4 color) const {
     const Texture* t = shownTexture();
     if (!t || !t->sdl()) return;
     const Rect box(0, 0, size().width, size().height);
-    if (const Mesh* mesh = t->mesh()) {
-        r.drawMesh(t->sdl(), world, box, t->uv(), *mesh, false, false, color);
-    } else {
-        r.drawRect(t->sdl(), world, box, t->uv(), color);
-    }
+    r.drawMesh(t->sdl(), world, box, t->uv(), t->mesh(), false, false, color);
 }
 
 }  // namespace eng

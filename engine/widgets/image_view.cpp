@@ -27,11 +27,7 @@ void ImageView::setAutoSize(bool on) {
 void ImageView::draw(Renderer& r, const Affine& world, Color4 color) const {
     if (!texture_ || !texture_->sdl()) return;
     const Rect box(0, 0, size().width, size().height);
-    if (const Mesh* mesh = texture_->mesh()) {
-        r.drawMesh(texture_->sdl(), world, box, texture_->uv(), *mesh, false, false, color);
-    } else {
-        r.drawRect(texture_->sdl(), world, box, texture_->uv(), color);
-    }
+    r.drawMesh(texture_->sdl(), world, box, texture_->uv(), texture_->mesh(), false, false, color);
 }
 
 }  // namespace eng

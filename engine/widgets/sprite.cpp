@@ -46,14 +46,7 @@ bool Sprite::setImage(const std::string& file) {
 void Sprite::draw(Renderer& r, const Affine& world, Color4 color) const {
     if (!frame_ || !frame_->texture() || !frame_->texture()->sdl()) return;
     const Rect box(0, 0, size().width, size().height);
-    if (const Mesh* mesh = frame_->mesh()) {
-        r.drawMesh(frame_->texture()->sdl(), world, box, frame_->uv(), *mesh, flipX_, flipY_, color, blend_);
-        return;
-    }
-    Rect uv = frame_->uv();
-    if (flipX_) uv = Rect(uv.maxX(), uv.minY(), -uv.size.width, uv.size.height);
-    if (flipY_) uv = Rect(uv.minX(), uv.maxY(), uv.size.width, -uv.size.height);
-    r.drawRect(frame_->texture()->sdl(), world, box, uv, color, blend_);
+    r.drawMesh(frame_->texture()->sdl(), world, box, frame_->uv(), frame_->mesh(), flipX_, flipY_, color, blend_);
 }
 
 }  // namespace eng

@@ -145,7 +145,7 @@ TEST(Renderer, DrawsOfAlphaZeroAreSkippedAndFaintOnesAreNot) {
             [&] { r.drawQuad(nullptr, corners, Rect(0, 0, 1, 1), color); },
             [&] { r.drawRect(nullptr, Affine(), Rect(10, 10, 30, 30), Rect(0, 0, 1, 1), color, Blend::Additive); },
             [&] {
-                r.drawMesh(nullptr, Affine(), Rect(10, 10, 30, 30), Rect(0, 0, 1, 1), triangle, false, false, color);
+                r.drawMesh(nullptr, Affine(), Rect(10, 10, 30, 30), Rect(0, 0, 1, 1), &triangle, false, false, color);
             },
         };
         for (const auto& draw : draws) {

@@ -94,8 +94,8 @@ public:
                   Blend blend = Blend::Normal);
     // A transformed content rectangle drawn through a mesh inside it: `uv` is the picture's
     // rectangle in the texture as for drawRect (not flipped); the flips mirror the mesh
-    // with the picture. Counts as a quad drawn. With meshes off, the quad itself.
-    void drawMesh(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv, const Mesh& mesh,
+    // with the picture. Counts as a quad drawn. With no mesh (or meshes off), the quad itself.
+    void drawMesh(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv, const Mesh* mesh,
                   bool flipX, bool flipY, Color4 color, Blend blend = Blend::Normal);
     // Triangles given in world design units.
     void drawTriangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& designVertices,
