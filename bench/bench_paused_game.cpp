@@ -1,7 +1,9 @@
 // What a paused game costs in a real window against a bare SDL program that presents as
 // many frames a second at the same window size, with one llvmpipe thread.
 //
-//   game   the game of chapter 1 level 1 started, its goal dialog closed, paused as the
+//   game   the game of chapter 1 level 1 started by a player who has played it before (a new
+//          player's help pages, which the game is started from, would be left up with their
+//          dimmed backing, a state no player reaches), its goal dialog closed, paused as the
 //          back button pauses it (the pause dialog up, the HUD glows and prompts running),
 //          then measured: the CPU of the whole process (the GL rasteriser's thread too) in
 //          percent of one core, split by thread, and the frames it presented a second. Each
@@ -113,6 +115,7 @@ int pausedGame(const std::string& root, double seconds, eng::Retain want) {
     if (!bench::runToIdleMenu(game)) return 1;
     GameManager::getInstance()->setBigLevelId(1);
     GameManager::getInstance()->setLevelId(1);
+    GameManager::getInstance()->setIsFirstLevel_1(false);
     eng::Director::get().runScene(GameScene::createScene());
     if (!runFor(game, 1.0)) return 1;
     GameScene* scene = bench::runningGame();

@@ -30,6 +30,8 @@ constexpr int kMaxInstances = 2;
 constexpr int kHeadroom = 4;
 constexpr double kRelease = 0.1;
 constexpr double kCeiling = 32000.0;  // -0.2 dBFS
+// A gain at least this close to 1 scales samples exactly as 1 does (see limit()).
+constexpr double kUnity = 1.0 - 1e-6;
 
 // ALSA writes its own complaints to stderr while SDL probes it: nine lines on a machine
 // without a sound card. While the device opens they are dropped (the outcome is logged once
@@ -179,7 +181,13 @@ struct Audio::Impl {
             }
             if (peak > impl->loudest.load(std::memory_order_relaxed))
                 impl->loudest.store(peak, std::memory_order_relaxed);
-            for (int c = 0; c < channels; ++c) frame[c] = int16_t(std::lround(frame[c] * kHeadroom * g));
+            if (g >= kUnity) {
+                // Rounding x * kHeadroom * g would give x * kHeadroom: the gain is within a
+                // millionth of 1, too little to move a sample by half a step.
+                for (int c = 0; c < channels; ++c) frame[c] = int16_t(frame[c] * kHeadroom);
+            } else {
+                for (int c = 0; c < channels; ++c) frame[c] = int16_t(std::lround(frame[c] * kHeadroom * g));
+            }
         }
         impl->limiterGain = g;
     }

@@ -17,6 +17,10 @@ char opaqueMark;
 constexpr size_t kMaxDamage = 8;
 // Rectangles this close (pixels) merge: one clip costs more than a strip of pixels.
 constexpr int kMergeSlack = 16;
+// So do rectangles whose union adds at most this many pixels to theirs: each rectangle is
+// one more pass over the batches that reach it and one more copy to the window, which cost
+// about as much as drawing a few thousand pixels again under a dialog's dimmed backing.
+constexpr long long kMergeArea = 4096;
 // Damage over this share of the output is drawn as a whole frame.
 constexpr double kWholeShare = 0.5;
 
@@ -41,8 +45,9 @@ SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
 long long area(const SDL_Rect& r) { return (long long)r.w * r.h; }
 
 bool near(const SDL_Rect& a, const SDL_Rect& b) {
-    return a.x <= b.x + b.w + kMergeSlack && b.x <= a.x + a.w + kMergeSlack && a.y <= b.y + b.h + kMergeSlack &&
-           b.y <= a.y + a.h + kMergeSlack;
+    return (a.x <= b.x + b.w + kMergeSlack && b.x <= a.x + a.w + kMergeSlack && a.y <= b.y + b.h + kMergeSlack &&
+            b.y <= a.y + a.h + kMergeSlack) ||
+           area(unite(a, b)) - area(a) - area(b) <= kMergeArea;
 }
 }  // namespace
 
