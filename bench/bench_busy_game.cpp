@@ -8,12 +8,14 @@
 //
 // "before" and "after" differ in what bench::useWay() switches: the HUD and the juice drop
 // drawn from their own files or from the sheets they are packed into, particle definitions
-// read at every slice or once, and the frames with tight meshes drawn as quads or as their
-// meshes.
+// read at every slice or once, the frames with tight meshes drawn as quads or as their
+// meshes, and every triangle sent or those hidden by later opaque draws dropped (the
+// background tiled around them).
 //
 //   headless   the headless driver, both ways in one process, five games each, alternating:
 //              the step and the batch of a frame (nothing rasterised) and a whole game
-//              against real time, all in CPU time of the game's thread; draw calls, quads.
+//              against real time, all in CPU time of the game's thread; draw calls, quads,
+//              the triangles dropped as hidden and their pixels.
 //   window     a real window (OpenGL on llvmpipe; mesa's fake vsync on Xvfb is switched off
 //              so that present shows what drawing costs, and frames are paced to 60 a
 //              second by sleeping), with one llvmpipe thread and with mesa's default. One
@@ -145,6 +147,7 @@ int headlessChild() {
     eng::Director& d = eng::Director::get();
     eng::Renderer& r = stage.driver().renderer();
     std::vector<double> step[2], batch[2], frame[2], calls[2], quads[2], realTime[2], early[2], late[2];
+    std::vector<double> culled[2], culledPx[2];
     double nodes[2] = {}, unseen[2] = {};
     Overdraw overdraw;
     int overdrawFrames = 0;
@@ -190,6 +193,8 @@ int headlessChild() {
             }
             calls[after].push_back(r.drawCalls());
             quads[after].push_back(r.quadsDrawn());
+            culled[after].push_back(r.trianglesCulled());
+            culledPx[after].push_back(r.pixelsCulled());
             return true;
         });
         if (!ok) return 1;
@@ -223,6 +228,8 @@ int headlessChild() {
         bench::report("draw_calls" + way, bench::median(calls[after]));
         bench::report("draw_calls_max" + way, bench::percentile(calls[after], 1.0));
         bench::report("quads" + way, bench::median(quads[after]));
+        bench::report("triangles_culled" + way, bench::median(culled[after]));
+        bench::report("culled_mpx" + way, bench::median(culledPx[after]) * 1e-6);
         bench::report("play_layer_nodes_at_end" + way, nodes[after]);
         bench::report("play_layer_unseen_nodes_at_end" + way, unseen[after]);
     }
@@ -576,13 +583,15 @@ int windowChild(const std::string& root, bool oneThread) {
                     d.render(r);
                     gamePixels[k] = bench::readBack(sdl);
                     SDL_RenderPresent(sdl);
-                    // And the same frame with every frame drawn as its quad: what the meshes
-                    // alone change.
+                    // And the same frame with every frame drawn as its quad and every
+                    // triangle sent: what the meshes and occlusion alone change.
                     r.setMeshes(false);
+                    r.setOcclusion(false);
                     d.render(r);
                     quadPixels[k] = bench::readBack(sdl);
                     SDL_RenderPresent(sdl);
                     r.setMeshes(true);
+                    r.setOcclusion(true);
                 }
             }
             return true;
@@ -848,13 +857,17 @@ void printGoals(const bench::Figures& headless, const bench::Figures& w) {
     const double busiestBefore = at(w, "frame_mpx_max.before"), busiestAfter = at(w, "frame_mpx_max.after");
     const double share = before > 0 ? after / before : 0,
                  busiestShare = busiestBefore > 0 ? busiestAfter / busiestBefore : 0;
-    bench::goal(1, "pixels: the busy frame covers >= 30 % fewer pixels (tight meshes)",
+    bench::goal(1, "pixels: the busy frame covers >= 30 % fewer pixels (tight meshes, hidden triangles dropped)",
                 window
                     ? bench::fixed(after) + " Mpx against " + bench::fixed(before) + " as quads (" +
                           bench::fixed(share) + "x; the busiest " + bench::fixed(busiestAfter) + " against " +
                           bench::fixed(busiestBefore) + ", " + bench::fixed(busiestShare) + "x); " +
                           bench::fixed(at(w, "mesh_pixels_off_by_more_than_2_levels_in_3_frames"), 0) +
                           " pixels of 3 frames off by more than 2 levels from the same frames as quads" +
+                          (headless.count("culled_mpx.after")
+                               ? "; " + bench::fixed(at(headless, "triangles_culled.after"), 0) + " triangles of " +
+                                     bench::fixed(at(headless, "culled_mpx.after")) + " Mpx dropped as hidden"
+                               : std::string()) +
                           (headless.count("overdraw_drawn_mpx")
                                ? "; headless, " + bench::fixed(at(headless, "overdraw_changing_mpx")) +
                                      " Mpx change the picture, " + bench::fixed(at(headless, "overdraw_hidden_mpx")) +
@@ -864,10 +877,11 @@ void printGoals(const bench::Figures& headless, const bench::Figures& w) {
                     : "",
                 window && share <= 0.7 && busiestShare <= 0.7);
     // Tolerance: nearest sampling may take the texel beside the quad's where a texel's edge
-    // passes through a pixel's centre and the triangles' interpolation rounds the other way.
+    // passes through a pixel's centre and the triangles' interpolation rounds the other way
+    // (the meshes' edges, and the background's tiles).
     const double meshOff = at(w, "mesh_pixels_off_by_more_than_2_levels_in_3_frames"),
                  compared = at(w, "compared_pixels_in_3_frames");
-    bench::goal(1, "pixels: meshes draw the quads' picture (<= 0.01 % of pixels off by more than 2 levels)",
+    bench::goal(1, "pixels: meshes and culling draw the quads' picture (<= 0.01 % of pixels off by more than 2 levels)",
                 window ? bench::fixed(meshOff, 0) + " of " + bench::fixed(compared, 0) + " pixels (" +
                              bench::fixed(at(w, "mesh_pixels_differing_in_3_frames"), 0) + " differ at all, by up to " +
                              bench::fixed(at(w, "mesh_pixels_most_levels_off_in_3_frames"), 0) + " levels)"

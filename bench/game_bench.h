@@ -34,11 +34,15 @@ constexpr float kFrame = 1.f / 60.f;
 // What the benchmarks compare as "before" and "after": the HUD and the juice drop drawn
 // from their own files or from the sheets they are packed into, particle definitions read
 // at every slice or once, and frames with tight meshes drawn as their quads or through
-// their meshes (by the renderer given).
+// their meshes, with every triangle sent or those hidden by later opaque draws dropped (by
+// the renderer given).
 inline void useWay(bool after, eng::Renderer* renderer = nullptr) {
     eng::TextureCache::get().setPackedPicturesEnabled(after);
     eng::ParticleConfig::setCacheEnabled(after);
-    if (renderer) renderer->setMeshes(after);
+    if (renderer) {
+        renderer->setMeshes(after);
+        renderer->setOcclusion(after);
+    }
 }
 
 // The game scene on screen, or null.

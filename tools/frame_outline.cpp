@@ -347,4 +347,53 @@ Outline frameOutline(const unsigned char* rgba, int width, int height, int pitch
     return out;
 }
 
+OpaqueRect opaqueRect(const unsigned char* rgba, int width, int height, int pitch, int margin, int minSide,
+                      int minArea) {
+    OpaqueRect best;
+    if (width <= 0 || height <= 0) return best;
+    auto opaque = [&](int x, int y) { return rgba[size_t(y) * size_t(pitch) + size_t(x) * 4 + 3] == 255; };
+    // Opaque runs: how many pixels from each one leftwards are opaque, then the same over
+    // the rows for the shrink by the margin.
+    const size_t w = size_t(width);
+    std::vector<int> run(w * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        int n = 0;
+        for (int x = 0; x < width; ++x) {
+            n = opaque(x, y) ? n + 1 : 0;
+            run[size_t(y) * w + size_t(x)] = n;
+        }
+    }
+    // A pixel of the shrunk picture: the square of side 2 * margin + 1 around it is opaque.
+    const int side = 2 * margin + 1;
+    auto inner = [&](int x, int y) {
+        if (x < margin || y < margin || x + margin >= width || y + margin >= height) return false;
+        for (int dy = -margin; dy <= margin; ++dy) {
+            if (run[size_t(y + dy) * w + size_t(x + margin)] < side) return false;
+        }
+        return true;
+    };
+    // The largest rectangle of shrunk pixels: for each row, the column heights of shrunk
+    // pixels ending there, and the largest rectangle under them (a stack of rising heights).
+    std::vector<int> heights(w + 1, 0), stack;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) heights[size_t(x)] = inner(x, y) ? heights[size_t(x)] + 1 : 0;
+        stack.clear();
+        for (int x = 0; x <= width; ++x) {
+            const int hx = x < width ? heights[size_t(x)] : 0;
+            while (!stack.empty() && heights[size_t(stack.back())] >= hx) {
+                const int hTop = heights[size_t(stack.back())];
+                stack.pop_back();
+                const int left = stack.empty() ? 0 : stack.back() + 1;
+                const int rw = x - left;
+                if (long(rw) * hTop > long(best.w) * best.h && rw >= minSide && hTop >= minSide) {
+                    best = OpaqueRect{left, y - hTop + 1, rw, hTop};
+                }
+            }
+            stack.push_back(x);
+        }
+    }
+    if (long(best.w) * best.h < minArea) best = OpaqueRect{};
+    return best;
+}
+
 }  // namespace fruittools

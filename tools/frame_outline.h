@@ -49,4 +49,18 @@ struct OutlineOptions {
 // The outline of an RGBA32 picture (`pitch` bytes a row, alpha the fourth byte).
 Outline frameOutline(const unsigned char* rgba, int width, int height, int pitch, const OutlineOptions& options = {});
 
+// A rectangle of a picture, in its pixels (origin at its top left, y down).
+struct OpaqueRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The largest rectangle of an RGBA32 picture in which every pixel, and every pixel within
+// `margin` of it (each way, diagonals too), has alpha 255: bilinear filtering at any point of
+// the rectangle, at any scale or rotation, reaches one pixel at most and finds only opaque
+// texels. Pixels beyond the picture's edge count as not opaque. Empty (w = 0) when it would
+// be narrower or lower than minSide or smaller than minArea pixels: a smaller one hides too
+// little to be worth looking for.
+OpaqueRect opaqueRect(const unsigned char* rgba, int width, int height, int pitch, int margin = 1, int minSide = 8,
+                      int minArea = 256);
+
 }  // namespace fruittools

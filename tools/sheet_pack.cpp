@@ -10,8 +10,9 @@
 // Pictures (DIR/NAME) go into the sheet too and into the list of packed pictures under
 // their NAME, a path from the asset root. --like makes another density's twin of a sheet
 // packed before: the same places and sizes, times the scale (sheet_packer.h). --meshes
-// gives frames with wide transparent borders a tight mesh in the frame list, from the
-// pixels of this sheet's own inputs. --frame-scale marks a frame drawn at N times the
+// gives frames with wide transparent borders a tight mesh in the frame list, and frames
+// with a large opaque middle their opaque rectangle, from the pixels of this sheet's own
+// inputs. --frame-scale marks a frame drawn at N times the
 // sheet's density.
 #include <SDL.h>
 #include <SDL_image.h>

@@ -234,6 +234,10 @@ std::string frameListJson(const std::string& imageName, const PackResult& packed
             for (size_t i = 0; i < p.triangles.size(); ++i) out << (i ? ", " : "") << p.triangles[i];
             out << "] }";
         }
+        if (p.opaque.w > 0) {
+            out << ",\n      \"opaque\": [" << p.opaque.x << ", " << p.opaque.y << ", " << p.opaque.w << ", "
+                << p.opaque.h << "]";
+        }
         out << " }";
         first = false;
     }
@@ -496,6 +500,11 @@ bool buildSheet(const std::vector<std::string>& inputs, const SheetOptions& opti
             const Outline outline = frameOutline(at, p.w, p.h, sheet->pitch);
             for (const OutlinePoint& q : outline.points) p.mesh.push_back({q.x + p.x, q.y + p.y});
             p.triangles = outline.triangles;
+            p.opaque = opaqueRect(at, p.w, p.h, sheet->pitch);
+            if (p.opaque.w > 0) {
+                p.opaque.x += p.x;
+                p.opaque.y += p.y;
+            }
         }
     }
     std::string tmpImage = options.imagePath + ".tmp";

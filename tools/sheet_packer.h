@@ -29,6 +29,9 @@ struct Placement {
     // index triples into them; empty for a frame drawn as its rectangle.
     std::vector<OutlinePoint> mesh;
     std::vector<int> triangles;
+    // A rectangle of the frame (in the sheet's pixels) that is opaque with a margin for
+    // filtering (frame_outline.h); w = 0 for none.
+    OpaqueRect opaque;
 };
 
 struct PackResult {
@@ -78,8 +81,9 @@ struct SheetOptions {
     std::string likeFrameDir;
     int scale = 1;
     // Frames and pictures get a tight mesh around their visible pixels where it costs
-    // less than their rectangle (frame_outline.h), computed from the pixels packed, so a
-    // twin's meshes come from its own pixels.
+    // less than their rectangle, and their largest opaque rectangle where it is large enough
+    // (frame_outline.h), computed from the pixels packed, so a twin's come from its own
+    // pixels.
     bool meshes = false;
     // Frames whose picture is drawn at a multiple of the sheet's density, for a sprite shown
     // at that scale (the big fruit, drawn twice its size): the list gives them "scale", and

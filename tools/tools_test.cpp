@@ -328,6 +328,74 @@ TEST(SheetBuilder, MeshesHoldEveryVisiblePixelWithAMarginAndNeverOverlap) {
     SDL_FreeSurface(sheet);
 }
 
+// A frame's opaque rectangle lies inside it, and every texel of it and of the texel-wide
+// border round it (what bilinear filtering may reach from inside) has alpha 255; a frame
+// without a large enough opaque part has none.
+TEST(SheetBuilder, OpaqueRectanglesHoldOnlyOpaqueTexelsWithAMargin) {
+    fs::path dir = scratch("opaque");
+    auto paint = [&](const char* name, int w, int h, auto alphaAt) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+                p[0] = Uint8(x), p[1] = Uint8(y), p[2] = 90, p[3] = alphaAt(x, y);
+            }
+        }
+        ASSERT_EQ(IMG_SavePNG(s, (dir / name).string().c_str()), 0);
+        SDL_FreeSurface(s);
+    };
+    auto distance = [](int x, int y, double cx, double cy) { return std::hypot(x + 0.5 - cx, y + 0.5 - cy); };
+    // A disc with a translucent rim; a square opaque but for one texel off its centre; one
+    // opaque everywhere; one nearly opaque everywhere; a small opaque one.
+    paint("disc.png", 80, 80, [&](int x, int y) -> Uint8 {
+        const double d = distance(x, y, 40, 40);
+        return d < 28 ? 255 : d < 31 ? 200 : 0;
+    });
+    paint("speck.png", 60, 60, [](int x, int y) -> Uint8 { return x == 25 && y == 31 ? 254 : 255; });
+    paint("solid.png", 30, 30, [](int, int) -> Uint8 { return 255; });
+    paint("faint.png", 40, 40, [](int, int) -> Uint8 { return 254; });
+    paint("small.png", 12, 12, [](int, int) -> Uint8 { return 255; });
+    fruittools::SheetOptions opt;
+    opt.imagePath = (dir / "test.png").string();
+    opt.framesPath = (dir / "test.plist").string();
+    opt.extrude = 1;
+    opt.meshes = true;
+    std::vector<std::string> inputs;
+    for (const char* n : {"disc.png", "speck.png", "solid.png", "faint.png", "small.png"}) {
+        inputs.push_back((dir / n).string());
+    }
+    std::string error;
+    ASSERT_TRUE(fruittools::buildSheet(inputs, opt, &error)) << error;
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseIterativeFlag>(readText(opt.framesPath).c_str());
+    ASSERT_FALSE(doc.HasParseError());
+    SDL_Surface* sheet = loadRgba(opt.imagePath);
+    ASSERT_NE(sheet, nullptr);
+    const auto& frames = doc["frames"];
+    for (const char* name : {"faint.png", "small.png"}) EXPECT_FALSE(frames[name].HasMember("opaque")) << name;
+    // The smallest area each must have: the square inside the disc's opaque part, less the
+    // margin; the widest part beside the speck; the whole square less the margin.
+    const std::map<std::string, int> least = {{"disc.png", 36 * 36}, {"speck.png", 58 * 32}, {"solid.png", 28 * 28}};
+    for (const auto& [name, area] : least) {
+        ASSERT_TRUE(frames[name.c_str()].HasMember("opaque")) << name;
+        const auto& r = frames[name.c_str()]["rect"];
+        const auto& o = frames[name.c_str()]["opaque"];
+        ASSERT_EQ(o.Size(), 4u) << name;
+        const int ox = o[0].GetInt(), oy = o[1].GetInt(), ow = o[2].GetInt(), oh = o[3].GetInt();
+        EXPECT_GE(ox, r[0].GetInt()) << name;
+        EXPECT_GE(oy, r[1].GetInt()) << name;
+        EXPECT_LE(ox + ow, r[0].GetInt() + r[2].GetInt()) << name;
+        EXPECT_LE(oy + oh, r[1].GetInt() + r[3].GetInt()) << name;
+        EXPECT_GE(ow * oh, area) << name;
+        int notOpaque = 0;
+        for (int y = oy - 1; y <= oy + oh; ++y) {
+            for (int x = ox - 1; x <= ox + ow; ++x) notOpaque += pixel(sheet, x, y).a != 255;
+        }
+        EXPECT_EQ(notOpaque, 0) << name;
+    }
+    SDL_FreeSurface(sheet);
+}
+
 TEST(SheetBuilder, BadInputFailsWithItsNameAndWritesNothing) {
     fs::path dir = scratch("bad");
     writeSolidPng(dir / "fine.png", 8, 8, 1, 2, 3, 255);

@@ -24,6 +24,49 @@ constexpr long long kMergeArea = 4096;
 // Damage over this share of the output is drawn as a whole frame.
 constexpr double kWholeShare = 0.5;
 
+// An occluder hides only what lies this far (pixels) inside its edges.
+constexpr float kOccluderShrink = 0.5f;
+// Occluders smaller than this (pixels of area) are not worth looking up.
+constexpr float kOccluderMinArea = 64.f;
+// The cells (pixels a side) of the grid that finds the occluders near a triangle.
+constexpr int kOccluderCell = 32;
+
+// A frame's first rectangle: the first two triangles of its first batch, unblended, making an
+// upright rectangle split along a diagonal, so that every pixel centre inside it lies in
+// exactly one of the two and gets the source as it is. `p` are the six corners in order.
+bool uprightRect(const SDL_FPoint p[6], float box[4]) {
+    const float x0 = std::min({p[0].x, p[1].x, p[2].x}), x1 = std::max({p[0].x, p[1].x, p[2].x});
+    const float y0 = std::min({p[0].y, p[1].y, p[2].y}), y1 = std::max({p[0].y, p[1].y, p[2].y});
+    if (x0 != std::min({p[3].x, p[4].x, p[5].x}) || x1 != std::max({p[3].x, p[4].x, p[5].x}) ||
+        y0 != std::min({p[3].y, p[4].y, p[5].y}) || y1 != std::max({p[3].y, p[4].y, p[5].y})) {
+        return false;
+    }
+    // Each corner of the box is a vertex of either triangle, and the two vertices they share
+    // are opposite corners.
+    auto corner = [&](SDL_FPoint q) { return (q.x == x0 || q.x == x1) && (q.y == y0 || q.y == y1); };
+    int shared = 0;
+    SDL_FPoint s[2]{};
+    bool seen[4] = {};
+    for (int i = 0; i < 6; ++i) {
+        if (!corner(p[i])) return false;
+        seen[(p[i].x == x1 ? 1 : 0) + (p[i].y == y1 ? 2 : 0)] = true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 3; j < 6; ++j) {
+            if (p[i].x == p[j].x && p[i].y == p[j].y && shared < 2) s[shared++] = p[i];
+        }
+    }
+    box[0] = x0;
+    box[1] = y0;
+    box[2] = x1;
+    box[3] = y1;
+    return seen[0] && seen[1] && seen[2] && seen[3] && shared == 2 && s[0].x != s[1].x && s[0].y != s[1].y;
+}
+
+double triangleArea(SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) {
+    return std::fabs(double(b.x - a.x) * double(c.y - a.y) - double(c.x - a.x) * double(b.y - a.y)) / 2;
+}
+
 uint64_t hashTriangle(SDL_Texture* texture, SDL_BlendMode mode, const SDL_Vertex* a, const SDL_Vertex* b,
                       const SDL_Vertex* c) {
     uint64_t h = 0xcbf29ce484222325ull ^ (uint64_t(reinterpret_cast<uintptr_t>(texture)) * 0x9e3779b97f4a7c15ull);
@@ -93,6 +136,7 @@ void Renderer::switchBatch(SDL_Texture* texture, Blend blend) {
     flush();
     batchTexture_ = texture;
     batchBlend_ = blend;
+    batchOpaque_ = !texture || isOpaque(texture);
 }
 
 void Renderer::beginFrame(Size design, Size output, Color4 clear) {
@@ -108,7 +152,9 @@ void Renderer::beginFrame(Size design, Size output, Color4 clear) {
     batches_.clear();
     batchTexture_ = nullptr;
     batchBlend_ = Blend::Normal;
+    batchOpaque_ = true;
     batchSolid_ = true;
+    occluders_.clear();
 }
 
 SDL_BlendMode Renderer::modeOf(SDL_Texture* texture, Blend blend, bool solid) const {
@@ -273,37 +319,14 @@ void Renderer::findDamage() {
 }
 
 const Renderer::Triangle* Renderer::opaqueCover() const {
-    // The frame's first two triangles, unblended, making an upright rectangle (split along
-    // a diagonal): every pixel centre inside it lies in exactly one of the two, and gets the
-    // source as it is.
     if (batches_.empty() || batches_[0].mode != SDL_BLENDMODE_NONE || triangles_.size() < 2 ||
         triangles_[1].batch != 0) {
         return nullptr;
     }
-    const Triangle &a = triangles_[0], &b = triangles_[1];
-    if (a.x0 != b.x0 || a.x1 != b.x1 || a.y0 != b.y0 || a.y1 != b.y1) return nullptr;
-    // Each corner of the box is a vertex of either triangle, and the two vertices they share
-    // are opposite corners.
-    auto pos = [&](uint32_t v) { return vertices_[v].position; };
-    auto corner = [&](SDL_FPoint p) { return (p.x == a.x0 || p.x == a.x1) && (p.y == a.y0 || p.y == a.y1); };
-    int shared = 0;
-    SDL_FPoint s[2]{};
-    bool seen[4] = {};
-    for (const Triangle* t : {&a, &b}) {
-        for (uint32_t v : t->v) {
-            const SDL_FPoint p = pos(v);
-            if (!corner(p)) return nullptr;
-            seen[(p.x == a.x1 ? 1 : 0) + (p.y == a.y1 ? 2 : 0)] = true;
-        }
-    }
-    for (uint32_t va : a.v) {
-        for (uint32_t vb : b.v) {
-            const SDL_FPoint p = pos(va), q = pos(vb);
-            if (p.x == q.x && p.y == q.y && shared < 2) s[shared++] = p;
-        }
-    }
-    const bool cover = seen[0] && seen[1] && seen[2] && seen[3] && shared == 2 && s[0].x != s[1].x && s[0].y != s[1].y;
-    return cover ? &a : nullptr;
+    SDL_FPoint p[6];
+    for (int i = 0; i < 6; ++i) p[i] = vertices_[triangles_[size_t(i / 3)].v[i % 3]].position;
+    float box[4];
+    return uprightRect(p, box) ? &triangles_[0] : nullptr;
 }
 
 void Renderer::sendBatch(const Batch& b, const int* indices, size_t count) {
@@ -397,6 +420,7 @@ void Renderer::send() {
 
 void Renderer::endFrame() {
     flush();
+    cullHidden();
     lastDrawCalls_ = drawCalls_;
     lastQuads_ = quads_;
     lastCulled_ = culled_;
@@ -455,34 +479,224 @@ Vec2 Renderer::toPixels(Vec2 d) const { return {d.x * sx_, outH_ - d.y * sy_}; }
 
 void Renderer::drawMesh(SDL_Texture* texture, const Affine& world, const Rect& local, const Rect& uv, const Mesh* shape,
                         bool flipX, bool flipY, Color4 color, Blend blend) {
+    if (color.a == 0) return;
+    Vec2 p0, ex, ey;
+    if (placeRect(world, local, p0, ex, ey)) return;
+    const size_t first = indexCount_;
     if (!meshes_ || !shape || shape->points.empty()) {
         Rect shown = uv;
         if (flipX) shown = Rect(shown.maxX(), shown.minY(), -shown.size.width, shown.size.height);
         if (flipY) shown = Rect(shown.minX(), shown.maxY(), shown.size.width, -shown.size.height);
-        drawRect(texture, world, local, shown, color, blend);
-        return;
+        const Vec2 corners[4] = {
+            p0, {p0.x + ex.x, p0.y + ex.y}, {p0.x + ex.x + ey.x, p0.y + ex.y + ey.y}, {p0.x + ey.x, p0.y + ey.y}};
+        pushQuad(texture, corners, shown, color, blend);
+    } else {
+        const Mesh& mesh = *shape;
+        if (texture != batchTexture_ || blend != batchBlend_) switchBatch(texture, blend);
+        const SDL_Color c{color.r, color.g, color.b, color.a};
+        batchSolid_ = batchSolid_ && color.a == 255;
+        const int b = int(vertexCount_ - batchVertex_);
+        SDL_Vertex* v = appendVertices(mesh.points.size());
+        const float u0 = uv.minX(), du = uv.size.width, v0 = uv.minY(), dv = uv.size.height;
+        for (const Vec2& m : mesh.points) {
+            // Where the picture's point lands in the content box: the quad's corners are p0 (the
+            // bottom left), p0 + ex and p0 + ey, and a flip mirrors the picture inside the box.
+            const float sx = flipX ? 1.f - m.x : m.x, sy = flipY ? m.y : 1.f - m.y;
+            const Vec2 at{p0.x + ex.x * sx + ey.x * sy, p0.y + ex.y * sx + ey.y * sy};
+            *v++ = SDL_Vertex{{at.x * sx_, outH_ - at.y * sy_}, c, {u0 + m.x * du, v0 + m.y * dv}};
+        }
+        int* idx = appendIndices(mesh.indices.size());
+        for (int i : mesh.indices) *idx++ = b + i;
+        ++quads_;
+        ++meshCount_;
     }
-    if (color.a == 0) return;
-    const Mesh& mesh = *shape;
-    Vec2 p0, ex, ey;
-    if (placeRect(world, local, p0, ex, ey)) return;
-    if (texture != batchTexture_ || blend != batchBlend_) switchBatch(texture, blend);
-    const SDL_Color c{color.r, color.g, color.b, color.a};
-    batchSolid_ = batchSolid_ && color.a == 255;
-    const int b = int(vertexCount_ - batchVertex_);
-    SDL_Vertex* v = appendVertices(mesh.points.size());
-    const float u0 = uv.minX(), du = uv.size.width, v0 = uv.minY(), dv = uv.size.height;
-    for (const Vec2& m : mesh.points) {
-        // Where the picture's point lands in the content box: the quad's corners are p0 (the
-        // bottom left), p0 + ex and p0 + ey, and a flip mirrors the picture inside the box.
-        const float sx = flipX ? 1.f - m.x : m.x, sy = flipY ? m.y : 1.f - m.y;
-        const Vec2 at{p0.x + ex.x * sx + ey.x * sy, p0.y + ex.y * sx + ey.y * sy};
-        *v++ = SDL_Vertex{{at.x * sx_, outH_ - at.y * sy_}, c, {u0 + m.x * du, v0 + m.y * dv}};
+    if (!replaces(color, blend)) return;
+    if (batchOpaque_) {
+        addOccluder(first, p0, ex, ey, Rect(0, 0, 1, 1));
+    } else if (shape && shape->opaque.size.width > 0 && shape->opaque.size.height > 0) {
+        // The opaque rectangle is in the picture's shares (y down); the box's run from p0
+        // (y up), mirrored with the picture.
+        const Rect& o = shape->opaque;
+        addOccluder(
+            first, p0, ex, ey,
+            Rect(flipX ? 1.f - o.maxX() : o.minX(), flipY ? o.minY() : 1.f - o.maxY(), o.size.width, o.size.height));
     }
-    int* idx = appendIndices(mesh.indices.size());
-    for (int i : mesh.indices) *idx++ = b + i;
-    ++quads_;
-    ++meshCount_;
+}
+
+void Renderer::addOccluder(size_t first, Vec2 p0, Vec2 ex, Vec2 ey, const Rect& share) {
+    auto at = [&](float sx, float sy) { return Vec2{p0.x + ex.x * sx + ey.x * sy, p0.y + ex.y * sx + ey.y * sy}; };
+    const Vec2 corners[4] = {at(share.minX(), share.minY()), at(share.maxX(), share.minY()),
+                             at(share.maxX(), share.maxY()), at(share.minX(), share.maxY())};
+    addOccluder(first, corners);
+}
+
+void Renderer::addOccluder(size_t first, const Vec2 corners[4]) {
+    if (first == 0) return;  // nothing was drawn before it
+    SDL_FPoint p[4];
+    for (int i = 0; i < 4; ++i) p[i] = {corners[i].x * sx_, outH_ - corners[i].y * sy_};
+    // Twice the signed area: its sign says which way round the corners go.
+    double twice = 0;
+    for (int i = 0; i < 4; ++i) {
+        const SDL_FPoint &a = p[i], &b = p[(i + 1) % 4];
+        twice += double(a.x) * double(b.y) - double(b.x) * double(a.y);
+    }
+    if (!(std::fabs(twice) >= 2.0 * kOccluderMinArea)) return;  // small, or not a number
+    const float sign = twice > 0 ? 1.f : -1.f;
+    Occluder o;
+    o.first = first;
+    o.x0 = std::min({p[0].x, p[1].x, p[2].x, p[3].x});
+    o.x1 = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
+    o.y0 = std::min({p[0].y, p[1].y, p[2].y, p[3].y});
+    o.y1 = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
+    for (int i = 0; i < 4; ++i) {
+        const SDL_FPoint &a = p[i], &b = p[(i + 1) % 4];
+        const float dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+        if (!(length > 0)) return;
+        o.nx[i] = -dy * sign / length;
+        o.ny[i] = dx * sign / length;
+        const float edge = o.nx[i] * a.x + o.ny[i] * a.y;
+        // Convex: the other corners lie inside every edge (a quad folded over itself hides
+        // nothing it is sure of).
+        for (int k = 2; k < 4; ++k) {
+            const SDL_FPoint& q = p[(i + k) % 4];
+            if (o.nx[i] * q.x + o.ny[i] * q.y < edge - 1e-3f) return;
+        }
+        o.offset[i] = edge + kOccluderShrink;
+    }
+    occluders_.push_back(o);
+}
+
+bool Renderer::hidden(size_t at, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) const {
+    const float x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+    const float y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+    if (!(x0 <= x1 && y0 <= y1)) return false;  // not a number
+    // An occluder holding the triangle holds its top left corner, whose cell lists it
+    // (truncation floors what is not negative).
+    constexpr float kPerCell = 1.f / float(kOccluderCell);
+    const int cx = std::min(int(std::max(x0, 0.f) * kPerCell), gridColumns_ - 1);
+    const int cy = std::min(int(std::max(y0, 0.f) * kPerCell), gridRows_ - 1);
+    const size_t cell = size_t(cy) * size_t(gridColumns_) + size_t(cx);
+    for (uint32_t k = cellStart_[cell + 1]; k > cellStart_[cell]; --k) {
+        const Occluder& o = occluders_[cellOccluders_[k - 1]];
+        if (o.first <= at) break;  // the rest were drawn before the triangle
+        if (x0 < o.x0 || x1 > o.x1 || y0 < o.y0 || y1 > o.y1) continue;
+        bool inside = true;
+        for (int e = 0; e < 4 && inside; ++e) {
+            inside = o.nx[e] * a.x + o.ny[e] * a.y >= o.offset[e] && o.nx[e] * b.x + o.ny[e] * b.y >= o.offset[e] &&
+                     o.nx[e] * c.x + o.ny[e] * c.y >= o.offset[e];
+        }
+        if (inside) return true;
+    }
+    return false;
+}
+
+void Renderer::cullHidden() {
+    lastTrianglesCulled_ = 0;
+    lastPixelsCulled_ = 0;
+    if (!occlusion_ || occluders_.empty() || batches_.empty()) return;
+    // Nothing drawn from the last occluder on can be hidden.
+    const size_t last = occluders_.back().first;
+    // The occluders by the cells of the output their bounds reach, in the order drawn.
+    const float w = output_.width, h = output_.height;
+    gridColumns_ = std::max(1, int(std::ceil(w / float(kOccluderCell))));
+    gridRows_ = std::max(1, int(std::ceil(h / float(kOccluderCell))));
+    const size_t cells = size_t(gridColumns_) * size_t(gridRows_);
+    cellStart_.assign(cells + 1, 0);
+    auto cellRange = [&](const Occluder& o, int r[4]) {
+        if (o.x1 < 0 || o.y1 < 0 || o.x0 > w || o.y0 > h) return false;
+        r[0] = std::clamp(int(std::floor(o.x0 / float(kOccluderCell))), 0, gridColumns_ - 1);
+        r[1] = std::clamp(int(std::floor(o.y0 / float(kOccluderCell))), 0, gridRows_ - 1);
+        r[2] = std::clamp(int(std::floor(o.x1 / float(kOccluderCell))), 0, gridColumns_ - 1);
+        r[3] = std::clamp(int(std::floor(o.y1 / float(kOccluderCell))), 0, gridRows_ - 1);
+        return true;
+    };
+    for (const Occluder& o : occluders_) {
+        int r[4];
+        if (!cellRange(o, r)) continue;
+        for (int y = r[1]; y <= r[3]; ++y) {
+            for (int x = r[0]; x <= r[2]; ++x) ++cellStart_[size_t(y) * size_t(gridColumns_) + size_t(x) + 1];
+        }
+    }
+    for (size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
+    cellOccluders_.resize(cellStart_[cells]);
+    std::vector<uint32_t>& fill = cellFill_;
+    fill.assign(cellStart_.begin(), cellStart_.end() - 1);
+    for (size_t i = 0; i < occluders_.size(); ++i) {
+        int r[4];
+        if (!cellRange(occluders_[i], r)) continue;
+        for (int y = r[1]; y <= r[3]; ++y) {
+            for (int x = r[0]; x <= r[2]; ++x)
+                cellOccluders_[fill[size_t(y) * size_t(gridColumns_) + size_t(x)]++] = uint32_t(i);
+        }
+    }
+
+    // The kept triangles are moved down over the dropped ones, batch by batch.
+    size_t kept = 0, batchesKept = 0;
+    auto positionOf = [&](const Batch& b, size_t i) { return vertices_[b.firstVertex + size_t(indices_[i])].position; };
+    auto drop = [&](SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) {
+        ++lastTrianglesCulled_;
+        lastPixelsCulled_ += triangleArea(a, b, c);
+    };
+    for (size_t bi = 0; bi < batches_.size(); ++bi) {
+        Batch b = batches_[bi];
+        const size_t end = b.firstIndex + b.indexCount;
+        size_t i = b.firstIndex;
+        const size_t start = kept;
+        // Two triangles making an upright rectangle go or stay together: SDL's software
+        // rasteriser draws such a pair as a rectangle copy, and one alone as a triangle. Only
+        // a triangle with two legs along the axes can be one of them.
+        auto pairAt = [&](size_t k) {
+            SDL_FPoint p[6];
+            for (int n = 0; n < 6; ++n) p[n] = positionOf(b, k + size_t(n));
+            float unused[4];
+            return uprightRect(p, unused);
+        };
+        auto keep = [&](size_t k, size_t n) {
+            if (kept != k) std::memmove(&indices_[kept], &indices_[k], n * sizeof(int));
+            kept += n;
+        };
+        bool keptUpright = false;  // the triangle before was kept and has two legs along the axes
+        for (; i + 2 < end && i < last; i += 3) {
+            const SDL_FPoint pa = positionOf(b, i), pb = positionOf(b, i + 1), pc = positionOf(b, i + 2);
+            const bool upright =
+                (pa.x == pb.x || pb.x == pc.x || pa.x == pc.x) && (pa.y == pb.y || pb.y == pc.y || pa.y == pc.y);
+            if (!hidden(i, pa, pb, pc)) {
+                keep(i, 3);
+                keptUpright = upright;
+                continue;
+            }
+            const bool withKept = upright && keptUpright && pairAt(i - 3);
+            keptUpright = false;
+            if (withKept) {
+                keep(i, 3);
+                continue;
+            }
+            if (upright && i + 5 < end && pairAt(i)) {
+                const SDL_FPoint qa = positionOf(b, i + 3), qb = positionOf(b, i + 4), qc = positionOf(b, i + 5);
+                if (hidden(i, qa, qb, qc)) {
+                    drop(pa, pb, pc);
+                    drop(qa, qb, qc);
+                } else {
+                    keep(i, 6);
+                }
+                i += 3;
+                continue;
+            }
+            drop(pa, pb, pc);
+        }
+        // The rest of the batch as it is.
+        if (i < end) keep(i, end - i);
+        b.firstIndex = start;
+        b.indexCount = kept - start;
+        if (b.indexCount > 0) batches_[batchesKept++] = b;
+    }
+    batches_.resize(batchesKept);
+    indexCount_ = kept;
+    batchVertex_ = vertexCount_;
+    batchIndex_ = indexCount_;
+    drawCalls_ = int(batches_.size());
+    opaque_ = int(
+        std::count_if(batches_.begin(), batches_.end(), [](const Batch& b) { return b.mode == SDL_BLENDMODE_NONE; }));
 }
 
 void Renderer::drawTriangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& designVertices, Blend blend) {

@@ -64,6 +64,21 @@ bool readFrameMesh(const json::Value& mesh, const float r[4], float scale, Mesh&
     return true;
 }
 
+bool readFrameOpaque(const json::Value& entry, const float r[4], float scale, Rect& out) {
+    out = Rect();
+    if (!json::member(entry, "opaque")) return true;
+    float o[4];
+    if (!json::numbers(entry, "opaque", o, 4)) return false;
+    for (float& v : o) v *= scale;
+    // Inside the frame's rectangle, and not empty.
+    if (!(o[2] > 0 && o[3] > 0 && o[0] >= r[0] && o[1] >= r[1] && o[0] + o[2] <= r[0] + r[2] &&
+          o[1] + o[3] <= r[1] + r[3])) {
+        return false;
+    }
+    out = Rect((o[0] - r[0]) / r[2], (o[1] - r[1]) / r[3], o[2] / r[2], o[3] / r[3]);
+    return true;
+}
+
 SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, std::string name, float scale) {
     auto* f = new SpriteFrame();
     f->texture_ = texture;
@@ -157,6 +172,11 @@ int SpriteFrameCache::addFrames(const std::string& text, const std::string& list
         if (const json::Value* mesh = json::member(it->value, "mesh"); mesh && !readFrameMesh(*mesh, r, scale, m)) {
             log::debugf("frames", "%s: frame %s has no usable mesh, drawn whole", listName.c_str(), name.c_str());
             m = Mesh{};
+        }
+        // A rectangle found opaque in another density's pixels need not be in these.
+        if (scale == 1.f && !readFrameOpaque(it->value, r, scale, m.opaque)) {
+            log::debugf("frames", "%s: frame %s has no usable opaque rectangle, ignored", listName.c_str(),
+                        name.c_str());
         }
         frame->setMesh(std::move(m));
         if (!meshesOnly) frames_[name] = frame;

@@ -735,6 +735,10 @@ int TextureCache::addPackedPictures(const std::string& listName) {
                         picture.c_str());
             mesh = Mesh{};
         }
+        if (!readFrameOpaque(it->value, r, 1.f, mesh.opaque)) {
+            log::debugf("texture", "%s: packed picture %s has no usable opaque rectangle, ignored", listName.c_str(),
+                        picture.c_str());
+        }
         impl_->packed[path] = Impl::Packed{sheet, Rect(r[0], r[1], r[2], r[3]), std::move(mesh)};
         impl_->regions.erase(path);
         ++added;

@@ -61,6 +61,37 @@ TEST(SpriteFrameCache, MeshesAreReadAsSharesOfTheFrameAndBadOnesFallBackToTheQua
     }
 }
 
+// A frame's opaque rectangle becomes shares of its rectangle, with or without a mesh; one
+// that is malformed, empty or leaves the frame is ignored (logged) and the frame kept.
+TEST(SpriteFrameCache, OpaqueRectanglesAreReadAsSharesAndBadOnesAreIgnored) {
+    MediaStage stage;
+    LogCapture log;
+    Texture* sheet = TextureCache::get().load("sheet.png");
+    const char* list = R"({ "frames": {
+        "alone.png": { "rect": [16, 0, 16, 16], "opaque": [20, 2, 8, 12] },
+        "meshed.png": { "rect": [0, 0, 16, 16], "opaque": [4, 4, 8, 8],
+                        "mesh": { "vertices": [0, 0, 16, 0, 16, 16, 0, 16], "triangles": [0, 1, 2, 0, 2, 3] } },
+        "short.png": { "rect": [0, 0, 16, 16], "opaque": [1, 1, 8] },
+        "words.png": { "rect": [0, 0, 16, 16], "opaque": ["1", 1, 8, 8] },
+        "outside.png": { "rect": [0, 0, 16, 16], "opaque": [10, 0, 8, 8] },
+        "empty.png": { "rect": [0, 0, 16, 16], "opaque": [2, 2, 0, 8] } } })";
+    EXPECT_EQ(SpriteFrameCache::get().addFramesFromText(list, "opaque.plist", sheet), 6);
+    const Mesh* alone = SpriteFrameCache::get().frame("alone.png")->mesh();
+    ASSERT_NE(alone, nullptr);
+    EXPECT_TRUE(alone->points.empty());
+    EXPECT_EQ(alone->opaque, Rect(0.25f, 0.125f, 0.5f, 0.75f));
+    const Mesh* meshed = SpriteFrameCache::get().frame("meshed.png")->mesh();
+    ASSERT_NE(meshed, nullptr);
+    EXPECT_EQ(meshed->points.size(), 4u);
+    EXPECT_EQ(meshed->opaque, Rect(0.25f, 0.25f, 0.5f, 0.5f));
+    for (const char* bad : {"short.png", "words.png", "outside.png", "empty.png"}) {
+        SpriteFrame* f = SpriteFrameCache::get().frame(bad);
+        ASSERT_NE(f, nullptr) << bad;
+        EXPECT_EQ(f->mesh(), nullptr) << bad;
+        EXPECT_TRUE(log.contains(std::string("frame ") + bad + " has no usable opaque rectangle, ignored")) << bad;
+    }
+}
+
 TEST(SpriteFrameCache, MissingOrDamagedListsAndUnknownNamesDegrade) {
     MediaStage stage;
     LogCapture log;

@@ -15,6 +15,13 @@
 // - A batch of the normal blend mode whose texture is opaque (decided when the texture was
 //   made) and whose vertex colours all have alpha 255 would blend every pixel to exactly
 //   its source; it goes out without blending, which gives the same pixels for less work.
+// - Occlusion (on by default): a draw that replaces its pixels exactly (the normal blend
+//   mode, alpha 255 at every corner, and a flat colour, an opaque texture or a picture's
+//   opaque rectangle) hides what was drawn before it there. Every triangle lying wholly
+//   inside the opaque area of a later such draw (shrunk by half a pixel, so that no pixel
+//   centre on its edge is in doubt) is dropped: the same pixels, fewer of them filled. The
+//   triangles of a frame are dropped before it is compared with the last one, so a
+//   retained frame sees a hidden triangle as gone.
 //
 // - With a retained frame (off by default), only what changed is drawn: the frame's
 //   triangles are compared with the last sent frame's, and each rectangle around those that
@@ -48,9 +55,14 @@ enum class Blend { Normal, Additive };
 // the right, y down the picture, 0 to 1) and index triples into them. Every pixel of the
 // picture that is not wholly transparent lies inside the triangles, with a margin for
 // filtering, so drawing them shows what the quad shows.
+// `opaque`, when not empty, is a rectangle of the picture (the same shares) in which every
+// texel, and every texel filtering may reach from inside it, has alpha 255: a draw of the
+// picture at alpha 255 replaces the pixels there whatever its transform. A picture may have
+// one without a mesh (no points), and is then drawn as its quad.
 struct Mesh {
     std::vector<Vec2> points;
     std::vector<int> indices;
+    Rect opaque;
 };
 
 // Where a retained frame is kept between frames (see above).
@@ -142,6 +154,10 @@ public:
     // for comparisons).
     void setMeshes(bool on) { meshes_ = on; }
     bool meshes() const { return meshes_; }
+    // Dropping hidden triangles (on by default; off sends every triangle recorded, for
+    // comparisons).
+    void setOcclusion(bool on) { occlusion_ = on; }
+    bool occlusion() const { return occlusion_; }
     static bool isOpaque(SDL_Texture* texture);
     // Called whenever a texture is made or destroyed or its pixels change: a frame naming
     // the same SDL textures may then look different, so the next one is sent.
@@ -155,6 +171,10 @@ public:
     int meshesDrawn() const { return lastMeshes_; }
     // Of the draw calls, those that go out without blending.
     int opaqueDrawCalls() const { return lastOpaque_; }
+    // Triangles dropped as hidden by a later opaque draw, and their area in output pixels (what they would have filled,
+    // the window's edges aside).
+    int trianglesCulled() const { return lastTrianglesCulled_; }
+    double pixelsCulled() const { return lastPixelsCulled_; }
     // The draw calls of the last finished frame, in order: the texture (null: flat colour),
     // the blend mode, and the range of the indices that copyFrame() gives.
     struct DrawCall {
@@ -188,6 +208,20 @@ private:
     bool placeRect(const Affine& world, const Rect& local, Vec2& p0, Vec2& ex, Vec2& ey);
     // Closes the open batch and starts one for this texture and blend mode.
     void switchBatch(SDL_Texture* texture, Blend blend);
+    // Whether a draw into the open batch replaces its pixels exactly wherever its texture is
+    // opaque.
+    bool replaces(Color4 color, Blend blend) const { return occlusion_ && color.a == 255 && blend == Blend::Normal; }
+    // Registers an opaque convex quad (corners in design units, in order around it) drawn
+    // from the index `first` on: what was drawn before it inside is hidden.
+    void addOccluder(size_t first, const Vec2 corners[4]);
+    // The same for the part `share` (of the box's width and height, from the corner p0) of a
+    // box placed by placeRect.
+    void addOccluder(size_t first, Vec2 p0, Vec2 ex, Vec2 ey, const Rect& share);
+    // Drops the recorded triangles hidden by later occluders.
+    void cullHidden();
+    // Whether the triangle (vertex positions in pixels) whose indices start at `at` lies
+    // wholly inside an occluder drawn after it.
+    bool hidden(size_t at, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) const;
     void growVertices(size_t n);
     void growIndices(size_t n);
     // The SDL blend mode a closed batch goes out with.
@@ -255,7 +289,8 @@ private:
     size_t batchVertex_ = 0, batchIndex_ = 0;  // where the open batch starts
     SDL_Texture* batchTexture_ = nullptr;
     Blend batchBlend_ = Blend::Normal;
-    bool batchSolid_ = true;  // every vertex colour of the open batch has alpha 255
+    bool batchOpaque_ = true;  // its texture is opaque (or none: a flat colour)
+    bool batchSolid_ = true;   // every vertex colour of the open batch has alpha 255
     float sx_ = 1.f, sy_ = 1.f, outH_ = 0.f;
     Size design_, output_;
     Color4 clear_;
@@ -263,9 +298,12 @@ private:
     bool skipUnchanged_ = false;
     bool opaqueWithoutBlending_ = true;
     bool meshes_ = true;
+    bool occlusion_ = true;
     bool sent_ = false;
     int drawCalls_ = 0, quads_ = 0, culled_ = 0, opaque_ = 0, meshCount_ = 0;
     int lastDrawCalls_ = 0, lastQuads_ = 0, lastCulled_ = 0, lastOpaque_ = 0, lastMeshes_ = 0;
+    int lastTrianglesCulled_ = 0;
+    double lastPixelsCulled_ = 0;
     std::vector<DrawCall> lastCalls_;
     uint64_t framesSent_ = 0, framesSkipped_ = 0;
 
@@ -291,6 +329,20 @@ private:
     std::vector<uint8_t> matched_;
     std::vector<SDL_Rect> damage_;
     bool drewWhole_ = false;
+
+    // Occlusion. An occluder: from which index on it is drawn, its bounds, and its four edges
+    // as inward unit normals with offsets (a point p is inside when n.p >= offset for each),
+    // all in output pixels, the half-pixel shrink in the offsets.
+    struct Occluder {
+        size_t first;
+        float x0, y0, x1, y1;
+        float nx[4], ny[4], offset[4];
+    };
+    std::vector<Occluder> occluders_;
+    // The occluders reaching each cell of a grid over the output, in the order drawn.
+    int gridColumns_ = 0, gridRows_ = 0;
+    std::vector<uint32_t> cellStart_, cellOccluders_;
+    std::vector<uint32_t> cellFill_;
 };
 
 // Inline: these run for every quad of every frame.
@@ -353,7 +405,9 @@ inline void Renderer::drawQuad(SDL_Texture* texture, const Vec2 corners[4], cons
         y1 = std::max(y1, corners[i].y);
     }
     if (cull(x0, y0, x1, y1)) return;
+    const size_t first = indexCount_;
     pushQuad(texture, corners, uv, color, blend);
+    if (batchOpaque_ && replaces(color, blend)) addOccluder(first, corners);
 }
 
 inline bool Renderer::placeRect(const Affine& world, const Rect& local, Vec2& p0, Vec2& ex, Vec2& ey) {
@@ -379,7 +433,9 @@ inline void Renderer::drawRect(SDL_Texture* texture, const Affine& world, const 
     if (placeRect(world, local, p0, ex, ey)) return;
     const Vec2 corners[4] = {
         p0, {p0.x + ex.x, p0.y + ex.y}, {p0.x + ex.x + ey.x, p0.y + ex.y + ey.y}, {p0.x + ey.x, p0.y + ey.y}};
+    const size_t first = indexCount_;
     pushQuad(texture, corners, uv, color, blend);
+    if (batchOpaque_ && replaces(color, blend)) addOccluder(first, corners);
 }
 
 }  // namespace eng

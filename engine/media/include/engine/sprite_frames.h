@@ -36,11 +36,11 @@ public:
         return uv_;
     }
     const std::string& name() const { return name_; }
-    // The frame's tight mesh (from its frame list), null for a frame drawn as its quad. Its
-    // points are shares of rect(), so it fits the frame at any density.
+    // The frame's tight mesh and opaque rectangle (from its frame list), null for a frame
+    // that has neither. Both are shares of rect(), so they fit the frame at any density.
     // A frame showing a whole texture takes the texture's mesh (a packed picture's).
     const Mesh* mesh() const {
-        if (!mesh_.points.empty()) return &mesh_;
+        if (!mesh_.points.empty() || mesh_.opaque.size.width > 0) return &mesh_;
         return whole_ && texture_ ? texture_->mesh() : nullptr;
     }
     void setMesh(Mesh mesh) { mesh_ = std::move(mesh); }
@@ -64,6 +64,10 @@ private:
 // the factor from the one to the other; index triples. Gives the mesh as shares of the
 // rectangle, or false when it is malformed or leaves the rectangle.
 bool readFrameMesh(const json::Value& mesh, const float rect[4], float scale, Mesh& out);
+// A frame's "opaque" member of the same lists (the entry `entry` given): a rectangle in the
+// list's pixels inside the frame's rectangle. Gives it as shares of the rectangle (empty
+// when the entry has none), or false when it is malformed or leaves the rectangle.
+bool readFrameOpaque(const json::Value& entry, const float rect[4], float scale, Rect& out);
 
 class SpriteFrameCache {
 public:
@@ -75,7 +79,9 @@ public:
     // known by that name is replaced. Returns the number of frames registered; 0 and a log
     // line when the list is missing or damaged. Frames whose rectangle is malformed or leaves
     // the texture are skipped and logged; a frame whose mesh is malformed or leaves its
-    // rectangle is drawn as its quad (logged).
+    // rectangle is drawn as its quad (logged), and one whose opaque rectangle is malformed or
+    // leaves it hides nothing (logged). A list read against another density's sheet gives no
+    // opaque rectangles: what is opaque in its pixels need not be in the sheet's.
     int addFramesFromFile(const std::string& listName, Texture* texture);
     // The same over the text of a list; `listName` only names it in log lines.
     int addFramesFromText(const std::string& text, const std::string& listName, Texture* texture);
