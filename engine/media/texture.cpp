@@ -667,6 +667,8 @@ void TextureCache::remove(const std::string& name) {
 void TextureCache::clear() {
     impl_->byPath.clear();
     impl_->regions.clear();
+    // What was asked for before no longer says what the next screen wants.
+    impl_->wanted.clear();
 }
 
 size_t TextureCache::purgeUnused() {

@@ -17,6 +17,7 @@ inline void clearMediaCaches() {
     // Completions left by a test must not run into the next one.
     eng::TextureCache::get().finishAll();
     eng::TextureCache::get().setPixelsEnabled(true);
+    eng::TextureCache::get().setPreloadEnabled(true);
     eng::SpriteFrameCache::get().clear();
     eng::TextureCache::get().clear();
     eng::Audio::get().setRecording(false);

@@ -231,7 +231,8 @@ public:
     size_t purgeUnused();
 
     void remove(const std::string& name);
-    // Forgets every cached texture (nodes that use one keep it alive).
+    // Forgets every cached texture (nodes that use one keep it alive) and the preloads asked
+    // for since the last purge.
     void clear();
     size_t size() const;
 
