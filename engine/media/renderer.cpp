@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/cover_split.h"
 #include "engine/log.h"
 #include "engine/soft_triangles.h"
 
@@ -30,6 +31,12 @@ constexpr float kOccluderShrink = 0.5f;
 constexpr float kOccluderMinArea = 64.f;
 // The cells (pixels a side) of the grid that finds the occluders near a triangle.
 constexpr int kOccluderCell = 32;
+// The background goes out around the boxes inside occluders at least this large (pixels a
+// side, and in all), the largest of them only: each adds up to four pieces, whose triangles
+// cost the rasteriser some hundred pixels' time.
+constexpr float kHoleSide = 32.f;
+constexpr float kHoleArea = 1600.f;
+constexpr size_t kMaxHoles = 32;
 
 // A frame's first rectangle: the first two triangles of its first batch, unblended, making an
 // upright rectangle split along a diagonal, so that every pixel centre inside it lies in
@@ -390,7 +397,20 @@ void Renderer::send() {
         damage_.assign(1, SDL_Rect{0, 0, int(output_.width), int(output_.height)});
         SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
         SDL_RenderClear(sdl_);
-        for (const Batch& b : batches_) sendBatch(b, indices_.data() + b.firstIndex, b.indexCount);
+        piecesSent_ = splitBackground();
+        for (size_t bi = 0; bi < batches_.size(); ++bi) {
+            const Batch& b = batches_[bi];
+            if (bi == 0 && piecesSent_) {
+                SDL_SetTextureBlendMode(b.texture, b.mode);
+                if (SDL_RenderGeometry(sdl_, b.texture, pieceVertices_.data(), int(pieceVertices_.size()),
+                                       pieceIndices_.data(), int(pieceIndices_.size())) != 0) {
+                    log::debugf("renderer", "draw failed: %s", SDL_GetError());
+                }
+                if (b.indexCount > 6) sendBatch(b, indices_.data() + b.firstIndex + 6, b.indexCount - 6);
+                continue;
+            }
+            sendBatch(b, indices_.data() + b.firstIndex, b.indexCount);
+        }
     } else {
         // Found once for the frame; each rectangle only asks whether it lies inside.
         const Triangle* cover = opaqueCover();
@@ -426,13 +446,9 @@ void Renderer::endFrame() {
     lastCulled_ = culled_;
     lastOpaque_ = opaque_;
     lastMeshes_ = meshCount_;
-    lastCalls_.clear();
-    size_t first = 0;
-    for (const Batch& b : batches_) {
-        lastCalls_.push_back(DrawCall{b.texture, b.mode, first, b.indexCount});
-        first += b.indexCount;
-    }
     sent_ = false;
+    piecesSent_ = false;
+    listCalls();
     if (!rasterize_ || !sdl_) return;
     if (skipUnchanged_ && sameAsLastSent()) {
         ++framesSkipped_;
@@ -440,6 +456,7 @@ void Renderer::endFrame() {
     }
     send();
     sent_ = true;
+    if (piecesSent_) listCalls();
     ++framesSent_;
     if (!keepsLastSent()) {
         lastValid_ = false;
@@ -462,16 +479,43 @@ void Renderer::endFrame() {
     lastValid_ = true;
 }
 
+void Renderer::listCalls() {
+    lastCalls_.clear();
+    size_t first = 0;
+    for (size_t bi = 0; bi < batches_.size(); ++bi) {
+        const Batch& b = batches_[bi];
+        size_t count = b.indexCount;
+        // The background's pieces went out in place of its first rectangle.
+        if (bi == 0 && piecesSent_) {
+            lastCalls_.push_back(DrawCall{b.texture, b.mode, first, pieceIndices_.size()});
+            first += pieceIndices_.size();
+            count -= 6;
+            if (count == 0) continue;
+        }
+        lastCalls_.push_back(DrawCall{b.texture, b.mode, first, count});
+        first += count;
+    }
+}
+
 void Renderer::copyFrame(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices) const {
     // A sent frame that is kept for comparison has moved to lastSent_.
     const bool kept = keepsLastSent() && sent_;
     const SDL_Vertex* v = kept ? lastSent_.vertices.data() : vertices_.data();
     const int* idx = kept ? lastSent_.indices.data() : indices_.data();
     const std::vector<Batch>& batches = kept ? lastSent_.batches : batches_;
-    vertices.assign(v, v + (kept ? lastVertexCount_ : vertexCount_));
+    const size_t count = kept ? lastVertexCount_ : vertexCount_;
+    vertices.assign(v, v + count);
     indices.clear();
-    for (const Batch& b : batches) {
-        for (size_t i = 0; i < b.indexCount; ++i) indices.push_back(int(b.firstVertex) + idx[b.firstIndex + i]);
+    for (size_t bi = 0; bi < batches.size(); ++bi) {
+        const Batch& b = batches[bi];
+        size_t i = 0;
+        if (bi == 0 && piecesSent_) {
+            // The pieces as sent (after the frame's own vertices), then the rest of the batch.
+            vertices.insert(vertices.end(), pieceVertices_.begin(), pieceVertices_.end());
+            for (int k : pieceIndices_) indices.push_back(int(count) + k);
+            i = 6;
+        }
+        for (; i < b.indexCount; ++i) indices.push_back(int(b.firstVertex) + idx[b.firstIndex + i]);
     }
 }
 
@@ -548,6 +592,8 @@ void Renderer::addOccluder(size_t first, const Vec2 corners[4]) {
     o.x1 = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
     o.y0 = std::min({p[0].y, p[1].y, p[2].y, p[3].y});
     o.y1 = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
+    o.cx = (p[0].x + p[1].x + p[2].x + p[3].x) / 4;
+    o.cy = (p[0].y + p[1].y + p[2].y + p[3].y) / 4;
     for (int i = 0; i < 4; ++i) {
         const SDL_FPoint &a = p[i], &b = p[(i + 1) % 4];
         const float dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
@@ -576,10 +622,12 @@ bool Renderer::hidden(size_t at, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) const
     const int cx = std::min(int(std::max(x0, 0.f) * kPerCell), gridColumns_ - 1);
     const int cy = std::min(int(std::max(y0, 0.f) * kPerCell), gridRows_ - 1);
     const size_t cell = size_t(cy) * size_t(gridColumns_) + size_t(cx);
-    for (uint32_t k = cellStart_[cell + 1]; k > cellStart_[cell]; --k) {
-        const Occluder& o = occluders_[cellOccluders_[k - 1]];
-        if (o.first <= at) break;  // the rest were drawn before the triangle
-        if (x0 < o.x0 || x1 > o.x1 || y0 < o.y0 || y1 > o.y1) continue;
+    const CellEntry* begin = cellEntries_.data() + cellStart_[cell];
+    for (const CellEntry* e = cellEntries_.data() + cellStart_[cell + 1]; e != begin;) {
+        --e;
+        if (e->first <= at) break;  // the rest were drawn before the triangle
+        if (x0 < e->x0 || x1 > e->x1 || y0 < e->y0 || y1 > e->y1) continue;
+        const Occluder& o = occluders_[e->occluder];
         bool inside = true;
         for (int e = 0; e < 4 && inside; ++e) {
             inside = o.nx[e] * a.x + o.ny[e] * a.y >= o.offset[e] && o.nx[e] * b.x + o.ny[e] * b.y >= o.offset[e] &&
@@ -588,6 +636,68 @@ bool Renderer::hidden(size_t at, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) const
         if (inside) return true;
     }
     return false;
+}
+
+bool Renderer::splitBackground() {
+    // Not on SDL's software renderer: it copies an upright textured rectangle with its texel
+    // rectangle rounded, so a piece would show other texels than the whole did there.
+    if (!occlusion_ || software_ || occluders_.empty() || batches_.empty()) return false;
+    const Batch& b = batches_[0];
+    if (b.mode != SDL_BLENDMODE_NONE || !b.texture || b.firstIndex != 0 || b.indexCount < 6) return false;
+    SDL_FPoint p[6];
+    SDL_Vertex corner[4]{};  // top left, top right, bottom left, bottom right
+    for (int i = 0; i < 6; ++i) p[i] = vertices_[b.firstVertex + size_t(indices_[size_t(i)])].position;
+    float box[4];
+    if (!uprightRect(p, box)) return false;
+    for (int i = 0; i < 6; ++i) {
+        corner[(p[i].x == box[2] ? 1 : 0) + (p[i].y == box[3] ? 2 : 0)] =
+            vertices_[b.firstVertex + size_t(indices_[size_t(i)])];
+    }
+    for (int k = 1; k < 4; ++k) {
+        if (std::memcmp(&corner[k].color, &corner[0].color, sizeof(SDL_Color)) != 0) return false;
+    }
+    holes_.clear();
+    for (const Occluder& o : occluders_) {
+        if (o.x1 - o.x0 < kHoleSide || o.y1 - o.y0 < kHoleSide) continue;
+        const Box h = boxInside(o.nx, o.ny, o.offset, 4, {o.cx, o.cy});
+        if (h.width() >= kHoleSide / 2 && h.height() >= kHoleSide / 2 && h.width() * h.height() >= kHoleArea) {
+            holes_.push_back(h);
+        }
+    }
+    if (holes_.empty()) return false;
+    if (holes_.size() > kMaxHoles) {
+        std::nth_element(holes_.begin(), holes_.begin() + long(kMaxHoles), holes_.end(),
+                         [](const Box& a, const Box& c) { return a.width() * a.height() > c.width() * c.height(); });
+        holes_.resize(kMaxHoles);
+    }
+    // The part inside the output: the rest draws nothing.
+    const Box area{std::max(box[0], 0.f), std::max(box[1], 0.f), std::min(box[2], output_.width),
+                   std::min(box[3], output_.height)};
+    piecesAround(area, holes_, pieces_);
+    // Each piece an upright rectangle with the texture coordinates the whole gives there.
+    const float bw = box[2] - box[0], bh = box[3] - box[1];
+    auto at = [&](float x, float y) {
+        const float fx = (x - box[0]) / bw, fy = (y - box[1]) / bh;
+        const SDL_FPoint &t0 = corner[0].tex_coord, &t1 = corner[1].tex_coord, &t2 = corner[2].tex_coord;
+        return SDL_Vertex{
+            {x, y},
+            corner[0].color,
+            {t0.x + fx * (t1.x - t0.x) + fy * (t2.x - t0.x), t0.y + fx * (t1.y - t0.y) + fy * (t2.y - t0.y)}};
+    };
+    pieceVertices_.clear();
+    pieceIndices_.clear();
+    double left = double(area.width()) * double(area.height());
+    for (const Box& piece : pieces_) {
+        const int n = int(pieceVertices_.size());
+        pieceVertices_.push_back(at(piece.x0, piece.y0));
+        pieceVertices_.push_back(at(piece.x1, piece.y0));
+        pieceVertices_.push_back(at(piece.x1, piece.y1));
+        pieceVertices_.push_back(at(piece.x0, piece.y1));
+        for (int k : {0, 1, 2, 0, 2, 3}) pieceIndices_.push_back(n + k);
+        left -= double(piece.width()) * double(piece.height());
+    }
+    lastPixelsCulled_ += left;
+    return true;
 }
 
 void Renderer::cullHidden() {
@@ -618,15 +728,18 @@ void Renderer::cullHidden() {
         }
     }
     for (size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
-    cellOccluders_.resize(cellStart_[cells]);
+    cellEntries_.resize(cellStart_[cells]);
     std::vector<uint32_t>& fill = cellFill_;
     fill.assign(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t i = 0; i < occluders_.size(); ++i) {
+        const Occluder& o = occluders_[i];
         int r[4];
-        if (!cellRange(occluders_[i], r)) continue;
+        if (!cellRange(o, r)) continue;
         for (int y = r[1]; y <= r[3]; ++y) {
-            for (int x = r[0]; x <= r[2]; ++x)
-                cellOccluders_[fill[size_t(y) * size_t(gridColumns_) + size_t(x)]++] = uint32_t(i);
+            for (int x = r[0]; x <= r[2]; ++x) {
+                cellEntries_[fill[size_t(y) * size_t(gridColumns_) + size_t(x)]++] =
+                    CellEntry{o.first, o.x0, o.y0, o.x1, o.y1, uint32_t(i)};
+            }
         }
     }
 
@@ -652,7 +765,15 @@ void Renderer::cullHidden() {
             return uprightRect(p, unused);
         };
         auto keep = [&](size_t k, size_t n) {
-            if (kept != k) std::memmove(&indices_[kept], &indices_[k], n * sizeof(int));
+            if (kept != k) {
+                int* to = indices_.data() + kept;
+                const int* from = indices_.data() + k;
+                if (n <= 6) {
+                    for (size_t j = 0; j < n; ++j) to[j] = from[j];
+                } else {
+                    std::memmove(to, from, n * sizeof(int));
+                }
+            }
             kept += n;
         };
         bool keptUpright = false;  // the triangle before was kept and has two legs along the axes

@@ -21,7 +21,11 @@
 //   inside the opaque area of a later such draw (shrunk by half a pixel, so that no pixel
 //   centre on its edge is in doubt) is dropped: the same pixels, fewer of them filled. The
 //   triangles of a frame are dropped before it is compared with the last one, so a
-//   retained frame sees a hidden triangle as gone.
+//   retained frame sees a hidden triangle as gone. A frame drawn whole that starts with an
+//   unblended upright rectangle (the opaque background) sends that rectangle as upright
+//   pieces around the boxes inside large occluders (cover_split.h), except on SDL's
+//   software renderer; the pieces' edges may move a sampled value by a level or two. The
+//   frame as recorded, and so the comparison with the next one, keeps the rectangle.
 //
 // - With a retained frame (off by default), only what changed is drawn: the frame's
 //   triangles are compared with the last sent frame's, and each rectangle around those that
@@ -45,6 +49,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/cover_split.h"
 #include "engine/math.h"
 
 namespace eng {
@@ -171,20 +176,21 @@ public:
     int meshesDrawn() const { return lastMeshes_; }
     // Of the draw calls, those that go out without blending.
     int opaqueDrawCalls() const { return lastOpaque_; }
-    // Triangles dropped as hidden by a later opaque draw, and their area in output pixels (what they would have filled,
-    // the window's edges aside).
+    // Triangles dropped as hidden by a later opaque draw, and the output pixels left
+    // unfilled: their area (the window's edges aside) and the background's left out.
     int trianglesCulled() const { return lastTrianglesCulled_; }
     double pixelsCulled() const { return lastPixelsCulled_; }
-    // The draw calls of the last finished frame, in order: the texture (null: flat colour),
-    // the blend mode, and the range of the indices that copyFrame() gives.
+    // The draw calls of the last finished frame as sent (the background's pieces in place
+    // of its rectangle), in order: the texture (null: flat colour), the blend mode, and the
+    // range of the indices that copyFrame() gives.
     struct DrawCall {
         SDL_Texture* texture;
         SDL_BlendMode mode;
         size_t firstIndex, indexCount;
     };
     const std::vector<DrawCall>& drawCallList() const { return lastCalls_; }
-    // The last finished frame as one list of vertices and one of indices into it, in draw
-    // order (tests and benchmarks look at it or draw it again).
+    // The last finished frame as sent, as one list of vertices and one of indices into it,
+    // in draw order (tests and benchmarks look at it or draw it again).
     void copyFrame(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices) const;
     // Vertices of the batch being built (for tests and benchmarks).
     std::span<const SDL_Vertex> pendingVertices() const {
@@ -219,6 +225,13 @@ private:
     void addOccluder(size_t first, Vec2 p0, Vec2 ex, Vec2 ey, const Rect& share);
     // Drops the recorded triangles hidden by later occluders.
     void cullHidden();
+    // For a frame drawn whole that starts with an unblended upright rectangle (the
+    // background): its pieces around the upright boxes inside large occluders, into
+    // pieceVertices_ and pieceIndices_, to go out in place of its first two triangles. False
+    // when there is nothing to leave out, or on SDL's software renderer.
+    bool splitBackground();
+    // The draw calls of the frame as sent, into lastCalls_.
+    void listCalls();
     // Whether the triangle (vertex positions in pixels) whose indices start at `at` lies
     // wholly inside an occluder drawn after it.
     bool hidden(size_t at, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) const;
@@ -336,13 +349,26 @@ private:
     struct Occluder {
         size_t first;
         float x0, y0, x1, y1;
+        float cx, cy;  // its centre
         float nx[4], ny[4], offset[4];
     };
     std::vector<Occluder> occluders_;
-    // The occluders reaching each cell of a grid over the output, in the order drawn.
+    // The occluders reaching each cell of a grid over the output, in the order drawn, with
+    // what rules most of them out at hand.
+    struct CellEntry {
+        size_t first;
+        float x0, y0, x1, y1;
+        uint32_t occluder;
+    };
     int gridColumns_ = 0, gridRows_ = 0;
-    std::vector<uint32_t> cellStart_, cellOccluders_;
+    std::vector<uint32_t> cellStart_;
+    std::vector<CellEntry> cellEntries_;
     std::vector<uint32_t> cellFill_;
+    // The background as sent when the frame was drawn whole (splitBackground()).
+    std::vector<Box> holes_, pieces_;
+    std::vector<SDL_Vertex> pieceVertices_;
+    std::vector<int> pieceIndices_;
+    bool piecesSent_ = false;
 };
 
 // Inline: these run for every quad of every frame.
