@@ -641,7 +641,7 @@ bool Renderer::hidden(size_t at, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) const
 bool Renderer::splitBackground() {
     // Not on SDL's software renderer: it copies an upright textured rectangle with its texel
     // rectangle rounded, so a piece would show other texels than the whole did there.
-    if (!occlusion_ || software_ || occluders_.empty() || batches_.empty()) return false;
+    if (!occlusion_ || software_ || !frontKept_ || occluders_.empty() || batches_.empty()) return false;
     const Batch& b = batches_[0];
     if (b.mode != SDL_BLENDMODE_NONE || !b.texture || b.firstIndex != 0 || b.indexCount < 6) return false;
     SDL_FPoint p[6];
@@ -658,7 +658,8 @@ bool Renderer::splitBackground() {
     }
     holes_.clear();
     for (const Occluder& o : occluders_) {
-        if (o.x1 - o.x0 < kHoleSide || o.y1 - o.y0 < kHoleSide) continue;
+        // Only what is drawn after the rectangle covers a hole in it.
+        if (o.first < 6 || o.x1 - o.x0 < kHoleSide || o.y1 - o.y0 < kHoleSide) continue;
         const Box h = boxInside(o.nx, o.ny, o.offset, 4, {o.cx, o.cy});
         if (h.width() >= kHoleSide / 2 && h.height() >= kHoleSide / 2 && h.width() * h.height() >= kHoleArea) {
             holes_.push_back(h);
@@ -703,6 +704,7 @@ bool Renderer::splitBackground() {
 void Renderer::cullHidden() {
     lastTrianglesCulled_ = 0;
     lastPixelsCulled_ = 0;
+    frontKept_ = true;
     if (!occlusion_ || occluders_.empty() || batches_.empty()) return;
     // Nothing drawn from the last occluder on can be hidden.
     const size_t last = occluders_.back().first;
@@ -746,7 +748,8 @@ void Renderer::cullHidden() {
     // The kept triangles are moved down over the dropped ones, batch by batch.
     size_t kept = 0, batchesKept = 0;
     auto positionOf = [&](const Batch& b, size_t i) { return vertices_[b.firstVertex + size_t(indices_[i])].position; };
-    auto drop = [&](SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) {
+    auto drop = [&](size_t at, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) {
+        frontKept_ = frontKept_ && at >= 6;
         ++lastTrianglesCulled_;
         lastPixelsCulled_ += triangleArea(a, b, c);
     };
@@ -795,15 +798,15 @@ void Renderer::cullHidden() {
             if (upright && i + 5 < end && pairAt(i)) {
                 const SDL_FPoint qa = positionOf(b, i + 3), qb = positionOf(b, i + 4), qc = positionOf(b, i + 5);
                 if (hidden(i, qa, qb, qc)) {
-                    drop(pa, pb, pc);
-                    drop(qa, qb, qc);
+                    drop(i, pa, pb, pc);
+                    drop(i + 3, qa, qb, qc);
                 } else {
                     keep(i, 6);
                 }
                 i += 3;
                 continue;
             }
-            drop(pa, pb, pc);
+            drop(i, pa, pb, pc);
         }
         // The rest of the batch as it is.
         if (i < end) keep(i, end - i);

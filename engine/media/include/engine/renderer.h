@@ -369,6 +369,7 @@ private:
     std::vector<SDL_Vertex> pieceVertices_;
     std::vector<int> pieceIndices_;
     bool piecesSent_ = false;
+    bool frontKept_ = true;  // the frame's first two triangles were not dropped
 };
 
 // Inline: these run for every quad of every frame.
