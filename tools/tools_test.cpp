@@ -207,22 +207,28 @@ TEST(SheetBuilder, CopiesEveryFrameToItsRectangleAndWritesTheFrameList) {
     EXPECT_EQ(readText(opt.framesPath), firstFrames);
 }
 
+// Writes a w x h picture whose alpha is alphaAt(x, y) (the colour varies with the place, so
+// that a frame's texels can be told apart).
+template <typename AlphaAt>
+void paintAlpha(const fs::path& path, int w, int h, AlphaAt alphaAt) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+            p[0] = Uint8(x), p[1] = Uint8(y), p[2] = 90, p[3] = alphaAt(x, y);
+        }
+    }
+    EXPECT_EQ(IMG_SavePNG(s, path.string().c_str()), 0);
+    SDL_FreeSurface(s);
+}
+
 // Meshes: pieces around every pixel that is not wholly transparent, with a margin of a
 // pixel (or up to the rectangle's edge), that never overlap and save area; none for a frame
 // they would not save enough of.
 TEST(SheetBuilder, MeshesHoldEveryVisiblePixelWithAMarginAndNeverOverlap) {
     fs::path dir = scratch("meshes");
-    auto paint = [&](const char* name, int w, int h, auto alphaAt) {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
-                p[0] = Uint8(x), p[1] = Uint8(y), p[2] = 90, p[3] = alphaAt(x, y);
-            }
-        }
-        ASSERT_EQ(IMG_SavePNG(s, (dir / name).string().c_str()), 0);
-        SDL_FreeSurface(s);
-    };
+    auto paint = [&](const char* name, int w, int h, auto alphaAt) { paintAlpha(dir / name, w, h, alphaAt); };
     auto disc = [](int x, int y, double cx, double cy, double r) { return std::hypot(x + 0.5 - cx, y + 0.5 - cy) < r; };
     // A stain with drops apart from it; a disc cut by the frame's edge; a thin slanted bar;
     // a picture with no transparent border.
@@ -333,17 +339,7 @@ TEST(SheetBuilder, MeshesHoldEveryVisiblePixelWithAMarginAndNeverOverlap) {
 // without a large enough opaque part has none.
 TEST(SheetBuilder, OpaqueRectanglesHoldOnlyOpaqueTexelsWithAMargin) {
     fs::path dir = scratch("opaque");
-    auto paint = [&](const char* name, int w, int h, auto alphaAt) {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
-                p[0] = Uint8(x), p[1] = Uint8(y), p[2] = 90, p[3] = alphaAt(x, y);
-            }
-        }
-        ASSERT_EQ(IMG_SavePNG(s, (dir / name).string().c_str()), 0);
-        SDL_FreeSurface(s);
-    };
+    auto paint = [&](const char* name, int w, int h, auto alphaAt) { paintAlpha(dir / name, w, h, alphaAt); };
     auto distance = [](int x, int y, double cx, double cy) { return std::hypot(x + 0.5 - cx, y + 0.5 - cy); };
     // A disc with a translucent rim; a square opaque but for one texel off its centre; one
     // opaque everywhere; one nearly opaque everywhere; a small opaque one.
