@@ -10,7 +10,7 @@
 // drawn from their own files or from the sheets they are packed into, particle definitions
 // read at every slice or once, the frames with tight meshes drawn as quads or as their
 // meshes, and every triangle sent or those hidden by later opaque draws dropped (the
-// background tiled around them).
+// background sent in pieces around them).
 //
 //   headless   the headless driver, both ways in one process, five games each, alternating:
 //              the step and the batch of a frame (nothing rasterised) and a whole game
@@ -878,7 +878,7 @@ void printGoals(const bench::Figures& headless, const bench::Figures& w) {
                 window && share <= 0.7 && busiestShare <= 0.7);
     // Tolerance: nearest sampling may take the texel beside the quad's where a texel's edge
     // passes through a pixel's centre and the triangles' interpolation rounds the other way
-    // (the meshes' edges, and the background's tiles).
+    // (the meshes' edges, and the background's pieces).
     const double meshOff = at(w, "mesh_pixels_off_by_more_than_2_levels_in_3_frames"),
                  compared = at(w, "compared_pixels_in_3_frames");
     bench::goal(1, "pixels: meshes and culling draw the quads' picture (<= 0.01 % of pixels off by more than 2 levels)",

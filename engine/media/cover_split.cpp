@@ -50,7 +50,7 @@ void piecesAround(const Box& area, const std::vector<Box>& holes, std::vector<Bo
     }
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    std::vector<std::pair<float, float>> across, open;
+    std::vector<std::pair<float, float>> across;
     size_t firstOpen = 0;  // pieces of the band above start here
     for (size_t band = 0; band + 1 < ys.size(); ++band) {
         const float y0 = ys[band], y1 = ys[band + 1];

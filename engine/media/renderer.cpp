@@ -531,8 +531,8 @@ void Renderer::drawMesh(SDL_Texture* texture, const Affine& world, const Rect& l
         Rect shown = uv;
         if (flipX) shown = Rect(shown.maxX(), shown.minY(), -shown.size.width, shown.size.height);
         if (flipY) shown = Rect(shown.minX(), shown.maxY(), shown.size.width, -shown.size.height);
-        const Vec2 corners[4] = {
-            p0, {p0.x + ex.x, p0.y + ex.y}, {p0.x + ex.x + ey.x, p0.y + ex.y + ey.y}, {p0.x + ey.x, p0.y + ey.y}};
+        Vec2 corners[4];
+        boxCorners(p0, ex, ey, corners);
         pushQuad(texture, corners, shown, color, blend);
     } else {
         const Mesh& mesh = *shape;
@@ -557,7 +557,7 @@ void Renderer::drawMesh(SDL_Texture* texture, const Affine& world, const Rect& l
     if (!replaces(color, blend)) return;
     if (batchOpaque_) {
         addOccluder(first, p0, ex, ey, Rect(0, 0, 1, 1));
-    } else if (shape && shape->opaque.size.width > 0 && shape->opaque.size.height > 0) {
+    } else if (shape && shape->hasOpaque()) {
         // The opaque rectangle is in the picture's shares (y down); the box's run from p0
         // (y up), mirrored with the picture.
         const Rect& o = shape->opaque;
@@ -629,9 +629,9 @@ bool Renderer::hidden(size_t at, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) const
         if (x0 < e->x0 || x1 > e->x1 || y0 < e->y0 || y1 > e->y1) continue;
         const Occluder& o = occluders_[e->occluder];
         bool inside = true;
-        for (int e = 0; e < 4 && inside; ++e) {
-            inside = o.nx[e] * a.x + o.ny[e] * a.y >= o.offset[e] && o.nx[e] * b.x + o.ny[e] * b.y >= o.offset[e] &&
-                     o.nx[e] * c.x + o.ny[e] * c.y >= o.offset[e];
+        for (int k = 0; k < 4 && inside; ++k) {
+            inside = o.nx[k] * a.x + o.ny[k] * a.y >= o.offset[k] && o.nx[k] * b.x + o.ny[k] * b.y >= o.offset[k] &&
+                     o.nx[k] * c.x + o.ny[k] * c.y >= o.offset[k];
         }
         if (inside) return true;
     }

@@ -68,6 +68,9 @@ struct Mesh {
     std::vector<Vec2> points;
     std::vector<int> indices;
     Rect opaque;
+    bool hasOpaque() const { return opaque.size.width > 0 && opaque.size.height > 0; }
+    // Neither triangles nor an opaque rectangle: nothing to draw the picture by but its quad.
+    bool empty() const { return points.empty() && !hasOpaque(); }
 };
 
 // Where a retained frame is kept between frames (see above).
@@ -212,6 +215,13 @@ private:
     // A transformed content rectangle as one corner and its two edge vectors; true (and
     // counted) when it lies wholly outside the design area.
     bool placeRect(const Affine& world, const Rect& local, Vec2& p0, Vec2& ex, Vec2& ey);
+    // The four corners of a box so placed, in drawQuad's order.
+    static void boxCorners(Vec2 p0, Vec2 ex, Vec2 ey, Vec2 corners[4]) {
+        corners[0] = p0;
+        corners[1] = {p0.x + ex.x, p0.y + ex.y};
+        corners[2] = {p0.x + ex.x + ey.x, p0.y + ex.y + ey.y};
+        corners[3] = {p0.x + ey.x, p0.y + ey.y};
+    }
     // Closes the open batch and starts one for this texture and blend mode.
     void switchBatch(SDL_Texture* texture, Blend blend);
     // Whether a draw into the open batch replaces its pixels exactly wherever its texture is
@@ -458,8 +468,8 @@ inline void Renderer::drawRect(SDL_Texture* texture, const Affine& world, const 
     if (color.a == 0) return;
     Vec2 p0, ex, ey;
     if (placeRect(world, local, p0, ex, ey)) return;
-    const Vec2 corners[4] = {
-        p0, {p0.x + ex.x, p0.y + ex.y}, {p0.x + ex.x + ey.x, p0.y + ex.y + ey.y}, {p0.x + ey.x, p0.y + ey.y}};
+    Vec2 corners[4];
+    boxCorners(p0, ex, ey, corners);
     const size_t first = indexCount_;
     pushQuad(texture, corners, uv, color, blend);
     if (batchOpaque_ && replaces(color, blend)) addOccluder(first, corners);

@@ -40,7 +40,7 @@ public:
     // that has neither. Both are shares of rect(), so they fit the frame at any density.
     // A frame showing a whole texture takes the texture's mesh (a packed picture's).
     const Mesh* mesh() const {
-        if (!mesh_.points.empty() || mesh_.opaque.size.width > 0) return &mesh_;
+        if (!mesh_.empty()) return &mesh_;
         return whole_ && texture_ ? texture_->mesh() : nullptr;
     }
     void setMesh(Mesh mesh) { mesh_ = std::move(mesh); }

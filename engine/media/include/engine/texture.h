@@ -84,7 +84,7 @@ public:
     Texture* sheet() const { return sheet_.get(); }
     // A region's tight mesh, from its list of packed pictures (shares of the region; the
     // renderer's Mesh); null for none.
-    const Mesh* mesh() const { return mesh_.points.empty() && !(mesh_.opaque.size.width > 0) ? nullptr : &mesh_; }
+    const Mesh* mesh() const { return mesh_.empty() ? nullptr : &mesh_; }
     bool opaque() const { return opaque_; }
     // In its own pixels.
     int width() const { return width_; }
